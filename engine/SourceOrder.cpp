@@ -72,7 +72,7 @@ constexpr FoldRange FoldRanges[] = {
 
 // The simple case folding of the letters file names use.
 std::uint32_t Fold(std::uint32_t c) {
-  if (c < 0x41) return c;
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   switch (c) {
     case 0x00B5:
       return 0x03BC;  // micro sign: mu
@@ -103,8 +103,23 @@ std::uint32_t Fold(std::uint32_t c) {
 }  // namespace
 
 int CompareSourcePaths(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
+  // Paths of one folder share a long head: the equal bytes are passed over
+  // at once, back to just after an ASCII byte, where a character starts in
+  // both and everything before it decodes alike.
+  std::size_t same = 0;
+  const std::size_t shorter = std::min(a.size(), b.size());
+  while (same < shorter && a[same] == b[same]) ++same;
+  while (same > 0 && static_cast<unsigned char>(a[same - 1]) >= 0x80) --same;
+  std::size_t i = same, j = same;
   while (i < a.size() && j < b.size()) {
+    const unsigned char ca = static_cast<unsigned char>(a[i]);
+    const unsigned char cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      ++i, ++j;
+      const std::uint32_t x = Fold(ca), y = Fold(cb);
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
     const std::uint32_t x = Fold(NextCharacter(a, i));
     const std::uint32_t y = Fold(NextCharacter(b, j));
     if (x != y) return x < y ? -1 : 1;
