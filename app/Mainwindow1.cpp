@@ -863,6 +863,8 @@ EntryKind TMainForm1::LookUpEntry(const std::string& path) {
 void TMainForm1::SearchFolder(const std::string& folder) {
   SearchFile1->SetDirectory(folder);
   SearchFile1->SetSearchName("*.*");
+  // Only the names reach the list: no look-up per file.
+  SearchFile1->SetDetails(false);
   SearchFile1->Search();
 }
 

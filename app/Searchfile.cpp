@@ -158,7 +158,8 @@ bool TSearchFile::Search() {
     // An empty folder text would otherwise list the root.
     if (FFolderList[i].empty()) continue;
     std::string folder = WithSeparator(FFolderList[i]);
-    for (const DirectoryEntry& e : ListDirectory(folder, pattern)) {
+    const EntryDetail detail = FDetails ? EntryDetail::Full : EntryDetail::KindOnly;
+    for (const DirectoryEntry& e : ListDirectory(folder, pattern, detail)) {
       if (!IsDotEntry(e.Name)) DoFind(folder + e.Name, SearchFileDataFrom(e), Continue);
       if (!Continue) return false;
     }

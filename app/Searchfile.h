@@ -96,6 +96,13 @@ class TSearchFile {
   void SetSearchName(const std::string& value) { FSearchName = value; }
   const TFindFileEvent& OnFind() const { return FOnFind; }
   void SetOnFind(TFindFileEvent value) { FOnFind = std::move(value); }
+  // True (the default): OnFind gets each entry's full data. False: only its
+  // names and IsDirectory, IsArchive and IsHidden, as the folder itself
+  // tells them (links still looked up, so a link to a folder is one); size
+  // and times are left empty. Saves a look-up per file where the handler
+  // wants no more.
+  bool Details() const { return FDetails; }
+  void SetDetails(bool value) { FDetails = value; }
   const TFindDirEvent& OnFindDir() const { return FOnFindDir; }
   void SetOnFindDir(TFindDirEvent value) { FOnFindDir = std::move(value); }
   bool Busy() const { return FBusy; }
@@ -120,6 +127,7 @@ class TSearchFile {
   std::string FDirectory;
   bool FRecursive = false;
   std::string FSearchName;
+  bool FDetails = true;
   TFindFileEvent FOnFind;
   TFindDirEvent FOnFindDir;
   TSearchDir FSearchDir;

@@ -1,6 +1,6 @@
 // The window's intake of a big folder: from the path to the filled list, for
-// 10,000 and 100,000 files in 10x10 folders (made once in a private folder),
-// so the growth is visible. Runs offscreen.
+// 10,000 and 100,000 files in 10x10 folders and in one flat folder (made
+// once in a private folder), so the growth is visible. Runs offscreen.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,12 +17,15 @@
 namespace tarnick {
 namespace {
 
-std::string MakeTree(const QTemporaryDir& dir, int files) {
-  const QString root = dir.filePath(QString("tree%1").arg(files));
-  const int perFolder = files / 100;
-  for (int a = 0; a < 10; ++a)
-    for (int b = 0; b < 10; ++b) {
-      const QString folder = QString("%1/d%2/e%3").arg(root).arg(a).arg(b);
+// 10x10 folders, or all the files in one folder when `flat`; names out of
+// their sorted order.
+std::string MakeTree(const QTemporaryDir& dir, int files, bool flat) {
+  const QString root = dir.filePath(QString("tree%1%2").arg(files).arg(flat ? "flat" : ""));
+  const int sides = flat ? 1 : 10;
+  const int perFolder = files / (sides * sides);
+  for (int a = 0; a < sides; ++a)
+    for (int b = 0; b < sides; ++b) {
+      const QString folder = flat ? root : QString("%1/d%2/e%3").arg(root).arg(a).arg(b);
       QDir().mkpath(folder);
       for (int i = 0; i < perFolder; ++i) {
         const std::string path =
@@ -37,7 +40,7 @@ std::string MakeTree(const QTemporaryDir& dir, int files) {
 void BM_WindowIntakeOfAFolder(benchmark::State& state) {
   QTemporaryDir dir;
   const int files = static_cast<int>(state.range(0));
-  const std::string root = MakeTree(dir, files);
+  const std::string root = MakeTree(dir, files, state.range(1) != 0);
   QFile(dir.filePath("profile.txt")).open(QIODevice::WriteOnly);
   int listed = 0;
   for (auto _ : state) {
@@ -57,17 +60,19 @@ void BM_WindowIntakeOfAFolder(benchmark::State& state) {
   }
   state.counters["files"] = listed;
 }
-// The search alone over the same tree: what is left of the intake is the
-// list's own cost.
+// The search alone over the same tree, as the window runs it (no details):
+// what is left of the intake is the list's own cost. With details, every
+// entry is looked up for its size and times.
 void BM_SearchAloneOfTheSameFolder(benchmark::State& state) {
   QTemporaryDir dir;
-  const std::string root = MakeTree(dir, static_cast<int>(state.range(0)));
+  const std::string root = MakeTree(dir, static_cast<int>(state.range(0)), state.range(1) != 0);
   std::size_t found = 0;
   for (auto _ : state) {
     TSearchFile search;
     search.SetRecursive(true);
     search.SetDirectory(root);
     search.SetSearchName("*.*");
+    search.SetDetails(state.range(2) != 0);
     search.SetOnFind(
         [&](TSearchFile*, const std::string&, const TSearchFileData&, bool&) { ++found; });
     search.Search();
@@ -75,16 +80,16 @@ void BM_SearchAloneOfTheSameFolder(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SearchAloneOfTheSameFolder)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgNames({"files", "flat", "details"})
+    ->ArgsProduct({{10'000, 100'000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 BENCHMARK(BM_WindowIntakeOfAFolder)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgNames({"files", "flat"})
+    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace tarnick

@@ -20,6 +20,8 @@ class ListHost : public ISourceIntakeHost {
     search.SetRecursive(true);
     search.SetDirectory(folder);
     search.SetSearchName("*.*");
+    // What is a folder is all the list needs to know of an entry.
+    search.SetDetails(false);
     // The search also reports the subfolders themselves; as sources they
     // could only fail, so only what is not a folder goes into the list.
     search.SetOnFind(

@@ -58,13 +58,13 @@ constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME;
 
 // Describes `path` (relative to `dirfd`): what a link points at, or the
 // link itself when it dangles.
-std::optional<DirectoryEntry> Describe(int dirfd, const std::string& path, std::string name) {
+std::optional<DirectoryEntry> Describe(int dirfd, const char* path, std::string name) {
   struct statx self {};
-  if (statx(dirfd, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, StatMask, &self) != 0)
+  if (statx(dirfd, path, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, StatMask, &self) != 0)
     return std::nullopt;
   if (!S_ISLNK(self.stx_mode)) return EntryFromStat(std::move(name), self, false);
   struct statx target {};
-  if (statx(dirfd, path.c_str(), AT_STATX_SYNC_AS_STAT, StatMask, &target) == 0)
+  if (statx(dirfd, path, AT_STATX_SYNC_AS_STAT, StatMask, &target) == 0)
     return EntryFromStat(std::move(name), target, true);
   return EntryFromStat(std::move(name), self, true);
 }
@@ -109,18 +109,17 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 namespace {
 
 std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pattern,
-                                 bool foldersOnly) {
+                                 bool foldersOnly, EntryDetail detail) {
   std::vector<DirectoryEntry> out;
   if (folder.empty()) return out;
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return out;
   int fd = dirfd(dir.get());
   while (dirent* d = readdir(dir.get())) {
-    std::string name = d->d_name;
-    bool dots = name == "." || name == "..";
-    if (foldersOnly &&
-        (dots || (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)))
-      continue;
+    const std::string_view name = d->d_name;
+    const bool dots = name == "." || name == "..";
+    const bool known = d->d_type != DT_LNK && d->d_type != DT_UNKNOWN;
+    if (foldersOnly && (dots || (known && d->d_type != DT_DIR))) continue;
     if (!MatchesPattern(name, pattern)) continue;
     if (dots) {
       DirectoryEntry e;
@@ -130,30 +129,45 @@ std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pat
       out.push_back(std::move(e));
       continue;
     }
+    if (known && detail == EntryDetail::KindOnly) {
+      DirectoryEntry& e = out.emplace_back();
+      e.Name = name;
+      e.IsHidden = name[0] == '.';
+      e.IsDirectory = d->d_type == DT_DIR;
+      e.IsArchive = d->d_type == DT_REG;
+      continue;
+    }
     // An entry removed between the read and the look-up is simply left out.
-    auto e = Describe(fd, name, name);
+    auto e = Describe(fd, d->d_name, std::string(name));
     if (e && (!foldersOnly || e->IsDirectory)) out.push_back(std::move(*e));
   }
-  std::sort(out.begin(), out.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.Name < b.Name; });
-  return out;
+  // Sorted through their places, so the entries themselves move once.
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return out[a].Name < out[b].Name; });
+  std::vector<DirectoryEntry> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t i : order) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 }  // namespace
 
-std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern) {
-  return List(folder, pattern, false);
+std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern,
+                                          EntryDetail detail) {
+  return List(folder, pattern, false, detail);
 }
 
 std::vector<DirectoryEntry> ListSubfolders(const std::string& folder) {
-  return List(folder, "*.*", true);
+  return List(folder, "*.*", true, EntryDetail::Full);
 }
 
 std::optional<DirectoryEntry> LookupEntry(const std::string& path) {
   if (path.empty() || path.back() == '/') return std::nullopt;
   auto slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return Describe(AT_FDCWD, path, name);
+  return Describe(AT_FDCWD, path.c_str(), name);
 }
 
 bool PathExists(const std::string& path) {

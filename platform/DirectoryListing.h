@@ -33,11 +33,22 @@ struct DirectoryEntry {
 // "?" for one character, and ASCII letters match without regard to case.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
+// How much of an entry a listing finds out.
+enum class EntryDetail {
+  Full,  // everything: one look-up per entry
+  // The name and what the folder itself says it is: IsDirectory, IsArchive
+  // and IsHidden; size, times, read-only, device and inode are left empty.
+  // Links, and entries of a file system that does not tell, are still
+  // looked up, so a link to a folder is a folder.
+  KindOnly,
+};
+
 // The entries of one folder whose names match `pattern`, sorted by name
 // (byte order), "." and ".." included when they match. A folder that cannot
 // be listed gives no entries. A symbolic link is described by what it
 // points at (a dangling one as the link itself).
-std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern);
+std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern,
+                                          EntryDetail detail = EntryDetail::Full);
 
 // The entries of ListDirectory(folder, "*.*") that are folders (links to
 // folders included), without "." and ".."; entries the folder itself marks

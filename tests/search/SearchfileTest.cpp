@@ -431,5 +431,49 @@ TEST_F(SearchTest, EntryData) {
   EXPECT_FALSE(old.LastAccessTimeValid);
 }
 
+// Without details the same entries come in the same order, and each is a
+// folder, a file or hidden just as with them; links are looked up, so one
+// to a folder is a folder.
+TEST_F(SearchTest, WithoutDetailsTheKindsStillComeRight) {
+  MakeTopTree();
+  File("Top/.hidden");
+  File("Top/caf\xe9.avi");  // not UTF-8
+  ASSERT_EQ(mkfifo(P("Top/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("Second", P("Top/to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", P("Top/to-file").c_str()), 0);
+  ASSERT_EQ(symlink("gone", P("Top/dangling").c_str()), 0);
+  Recorder full, kinds;
+  for (Recorder* r : {&full, &kinds}) {
+    TSearchFile s;
+    s.SetRecursive(true);
+    s.SetDirectory(P("Top"));
+    s.SetDetails(r == &full);
+    r->Attach(s);
+    ASSERT_TRUE(s.Search());
+  }
+  EXPECT_EQ(kinds.Found, full.Found);
+  EXPECT_EQ(kinds.Dirs, full.Dirs);
+  ASSERT_EQ(kinds.FoundData.size(), full.FoundData.size());
+  int folders = 0;
+  for (std::size_t i = 0; i < full.FoundData.size(); ++i) {
+    const TSearchFileData& k = kinds.FoundData[i];
+    const TSearchFileData& f = full.FoundData[i];
+    EXPECT_EQ(k.LongName, f.LongName);
+    EXPECT_EQ(k.IsDirectory, f.IsDirectory) << full.Found[i];
+    EXPECT_EQ(k.IsArchive, f.IsArchive) << full.Found[i];
+    EXPECT_EQ(k.IsHidden, f.IsHidden) << full.Found[i];
+    folders += k.IsDirectory;
+    // A file's own look-up is what was saved.
+    if (f.IsArchive && full.Found[i].find("to-") == std::string::npos) {
+      EXPECT_FALSE(k.LastWriteTimeValid) << full.Found[i];
+      EXPECT_EQ(k.Size, 0) << full.Found[i];
+    }
+  }
+  EXPECT_EQ(folders, 4);  // First, Second, Inner and the link to Second
+  const auto link = std::find(kinds.Found.begin(), kinds.Found.end(), P("Top/to-folder"));
+  ASSERT_NE(link, kinds.Found.end());
+  EXPECT_TRUE(kinds.FoundData[link - kinds.Found.begin()].IsDirectory);
+}
+
 }  // namespace
 }  // namespace tarnick
