@@ -1,14 +1,18 @@
 // What the batch costs on its own, beside the encoder and the two fixed
-// one-second pauses (which are left out here), and how much CPU the program
-// uses while it waits for a long encode.
+// one-second pauses (which are left out here), how much CPU the program
+// uses while it waits for a long encode, and how soon a run returns once
+// its encoder has ended.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "BenchQtMain.h"
+#include "ChildRun.h"
 #include "engine/BatchRunner.h"
 #include "engine/QuietBatch.h"
 #include "platform/FileOps.h"
@@ -176,6 +180,68 @@ void BM_WaitingCpuDuringTenSecondEncode(benchmark::State& state) {
   state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
 BENCHMARK(BM_WaitingCpuDuringTenSecondEncode)->Unit(benchmark::kSecond)->Iterations(1);
+
+// How late a conversion run returns after its encoder ended: each round
+// runs a small encoder bare (a QProcess waited on its end alone, standard
+// error read at the end) and through the launcher, in turn; the median of
+// the differences is what the launcher adds. The encoder exits at once, or
+// after 100 ms with its standard error open and silent, or after 100 ms
+// with it closed.
+void BM_RunReturnsWhenTheEncoderEnds(benchmark::State& state) {
+  static const char* const modes[] = {"at-once", "silent", "closed"};
+  const char* mode = modes[state.range(0)];
+  QTemporaryDir dir;
+  const std::string encoder = dir.filePath("ffmpeg").toStdString();
+  {
+    QFile f(QString::fromStdString(encoder));
+    f.open(QIODevice::WriteOnly);
+    f.write(
+        "#!/bin/sh\n"
+        "case \"$TARNICK_BENCH_END\" in\n"
+        "  silent) sleep 0.1 ;;\n"
+        "  closed) exec 2>&-; sleep 0.1 ;;\n"
+        "esac\n");
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  testsupport::ScopedEnv end("TARNICK_BENCH_END", mode);
+  ProcessLauncher launcher(dir.path().toStdString(), dir.filePath("stderr.log").toStdString());
+  QtMessagePump pump;
+  ConversionSettings s;
+  s.OutputFolder = dir.path().toStdString();
+  const EncoderCommand cmd =
+      MakeConversionCommand(PathStyle::Posix, s, dir.filePath("in.avi").toStdString(),
+                            dir.filePath("out.mp4").toStdString(), 1, 1);
+  launcher.RunConversion(cmd, pump);  // the encoder list is asked once, here
+  std::vector<double> late, bare;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    {
+      QProcess p;
+      p.setStandardInputFile(QProcess::nullDevice());
+      p.setStandardOutputFile(QProcess::nullDevice());
+      p.start(QString::fromStdString(encoder), {});
+      p.waitForFinished(-1);
+      benchmark::DoNotOptimize(p.readAllStandardError());
+    }
+    const double alone = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    launcher.RunConversion(cmd, pump);
+    const double run = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    bare.push_back(alone);
+    late.push_back(run - alone);
+  }
+  std::sort(late.begin(), late.end());
+  state.counters["bare_ms"] = bench::Median(bare);
+  state.counters["late_ms_median"] = bench::Median(late);
+  state.counters["late_ms_max"] = late.back();
+  state.SetLabel(mode);
+}
+BENCHMARK(BM_RunReturnsWhenTheEncoderEnds)
+    ->DenseRange(0, 2)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tarnick
