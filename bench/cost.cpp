@@ -1,8 +1,14 @@
 // tarnick-cli against the same ffmpeg line run bare, side by side in one
 // process tree: one clip (30 s of 640x480 unless TARNICK_BENCH_SECONDS says
-// otherwise) made in a private folder, one and two passes, no thumbnails (so
-// none of the one-second pauses), medians of TARNICK_BENCH_RUNS rounds taken
-// in turn. Prints the wall and CPU ratios (CPU from RUSAGE_CHILDREN).
+// otherwise) made in a private folder, one and two passes, no thumbnails.
+// TARNICK_BENCH_RUNS rounds (default 9), each running both, one right after
+// the other, the one that goes first changing every round, so a load that
+// comes and goes falls on both alike. The ratios are taken per round (the
+// two runs of a round saw the same machine) and their median is printed,
+// with the lowest and highest, beside the ratio of the medians. The
+// described one-second pauses of the command line (one per side thumbnail;
+// the console shows no preview, so it waits for none) are taken off its wall
+// time: none here. CPU from RUSAGE_CHILDREN.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -10,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchQtMain.h"
@@ -71,10 +78,15 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   for (const auto& a : cli) dry += ShellWord(a) + " ";
   dry += "--dry-run " + ShellWord(clip) + " 2>/dev/null";
   std::vector<std::string> bare;
+  int sideThumbnails = 0;
   const std::string placeholder =
       QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX").toStdString();
   for (std::string line : OutputLines(dry)) {
-    if (line.find("image2") != std::string::npos) continue;  // the console makes no preview
+    if (line.find("image2") != std::string::npos) {
+      // The console makes no preview; a side thumbnail costs it a pause.
+      if (line.find("_thumb.jpg") == std::string::npos) ++sideThumbnails;
+      continue;
+    }
     if (auto at = line.find(placeholder); at != std::string::npos)
       line.replace(at, placeholder.size(), passDir.path().toStdString());
     bare.push_back(line);
@@ -86,11 +98,11 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   cli.push_back(clip);
   QDir().mkpath(QString::fromStdString(out));
 
-  std::vector<double> cliWall, cliCpu, bareWall, bareCpu;
+  // One second after every side thumbnail run; the dry run lists them.
+  const double pauses = static_cast<double>(sideThumbnails);
+  std::vector<double> cliWall, cliCpu, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
-    for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 5); ++round) {
-      // Taken in turn, each first every other round, so a load that comes
-      // and goes falls on both alike.
+    for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
       Cost c, b;
       auto runCli = [&] {
         QFile::remove(QString::fromStdString(out + "/clip.mp4"));
@@ -113,18 +125,29 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
         state.SkipWithError("a run failed");
         return;
       }
-      cliWall.push_back(c.Wall);
+      cliWall.push_back(c.Wall - pauses);
       cliCpu.push_back(c.Cpu);
       bareWall.push_back(b.Wall);
       bareCpu.push_back(b.Cpu);
+      wallRatio.push_back(cliWall.back() / b.Wall);
+      cpuRatio.push_back(c.Cpu / b.Cpu);
     }
   }
+  auto [wallLow, wallHigh] = std::minmax_element(wallRatio.begin(), wallRatio.end());
+  auto [cpuLow, cpuHigh] = std::minmax_element(cpuRatio.begin(), cpuRatio.end());
   state.counters["cli_wall_s"] = Median(cliWall);
   state.counters["bare_wall_s"] = Median(bareWall);
   state.counters["cli_cpu_s"] = Median(cliCpu);
   state.counters["bare_cpu_s"] = Median(bareCpu);
-  state.counters["wall_ratio"] = Median(cliWall) / Median(bareWall);
-  state.counters["cpu_ratio"] = Median(cliCpu) / Median(bareCpu);
+  state.counters["pauses_s"] = pauses;
+  state.counters["wall_ratio"] = Median(wallRatio);
+  state.counters["wall_ratio_lo"] = *wallLow;
+  state.counters["wall_ratio_hi"] = *wallHigh;
+  state.counters["cpu_ratio"] = Median(cpuRatio);
+  state.counters["cpu_ratio_lo"] = *cpuLow;
+  state.counters["cpu_ratio_hi"] = *cpuHigh;
+  state.counters["wall_ratio_of_medians"] = Median(cliWall) / Median(bareWall);
+  state.counters["cpu_ratio_of_medians"] = Median(cliCpu) / Median(bareCpu);
   state.SetLabel(passes == 1 ? "one pass" : "two passes");
 }
 BENCHMARK(BM_CliAgainstBareFfmpeg)
