@@ -160,6 +160,15 @@ std::vector<std::string> AdaptArguments(const std::vector<std::string>& in, RunK
         const long long tolerance = std::max(rate / 10, fps > 0 ? (rate + fps - 1) / fps : 0);
         extra.insert(extra.end(), {"-maxrate", args[b + 1], "-bufsize",
                                    Kilo(std::min(rate / 2, 640000LL)), "-bt", Kilo(tolerance)});
+        if (vcodec == "libxvid" && IndexOf(args, "-pass") == std::string::npos) {
+          // xvid's one-pass control takes no cap (only its second pass
+          // reads one) and spends too little on key frames: with ffmpeg's
+          // key frame every 12 frames it ran 4-19 % over. A key frame every
+          // ten seconds, as xvid itself spaces them, and a target 3 % low
+          // keep it within 5 %. Two passes meet the rate as they are.
+          extra.insert(extra.end(), {"-g", std::to_string(fps > 0 ? fps * 10 : 300)});
+          args[b + 1] = Kilo(rate * 97 / 100);
+        }
       }
     }
     const std::size_t pass = IndexOf(args, "-pass");

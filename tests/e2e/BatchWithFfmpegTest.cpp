@@ -396,6 +396,56 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
   }
 }
 
+// xvid's one pass keeps within 5 % of the asked video rate on a busy
+// source of 30 seconds, as ffmpeg's own MPEG-4 encoder does; so do its two
+// passes.
+TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
+  QTemporaryDir work;
+  ProcessLauncher launcher(work.path().toStdString(), work.filePath("encoder.log").toStdString());
+  if (!ProbeEncoders(launcher.EncoderPath()).Has("libxvid")) GTEST_SKIP() << "no libxvid";
+  const std::string source = work.filePath("busy.avi").toStdString();
+  {
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "testsrc2=size=640x480:rate=30", "-t", "30", "-c:v", "mpeg4", "-q:v", "2",
+                       "-y", QString::fromStdString(source)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_GT(FileSizeOf(source), 0);
+  }
+  struct Case {
+    int sizeIndex, fps, kbps, passes;
+  };
+  const std::vector<Case> cases{
+      {4, 30, 768, 1}, {5, 30, 768, 1}, {1, 15, 256, 1}, {4, 15, 128, 1}, {4, 30, 768, 2},
+  };
+  QtMessagePump pump;
+  int n = 0;
+  for (const Case& c : cases) {
+    ConversionSettings s;
+    s.OutputFolder = work.path().toStdString();
+    s.VideoCodec = "LIBXVID";
+    s.SizeIndex = c.sizeIndex;
+    s.FrameRate = c.fps;
+    s.VideoKbps = c.kbps;
+    const std::string out = work.filePath(QString("out%1.mp4").arg(++n)).toStdString();
+    SCOPED_TRACE(std::string(SizeTable[std::size_t(c.sizeIndex)].Text) + " " +
+                 std::to_string(c.fps) + " fps " + std::to_string(c.kbps) + "k, " +
+                 std::to_string(c.passes) + " pass(es)");
+    for (int pass = 1; pass <= c.passes; ++pass) {
+      const RunOutcome r = launcher.RunConversion(
+          MakeConversionCommand(PathStyle::Posix, s, source, out, c.passes, pass), pump);
+      ASSERT_TRUE(r.Started && r.NormalExit && r.ExitCode == 0);
+    }
+    const QJsonObject v = Stream(ProbePsp(out), "video");
+    EXPECT_EQ(v["codec_name"].toString().toStdString(), "mpeg4");
+    const double kbps = v["bit_rate"].toString().toDouble() / 1000;
+    EXPECT_LE(kbps, c.kbps * 1.05) << "video over the asked rate";
+    EXPECT_GE(kbps, c.kbps * 0.90) << "video far under the asked rate";
+    std::cout << "xvid video rate " << c.kbps << "k asked, " << kbps << "k made\n";
+  }
+}
+
 // The real encoder stops on the cancel button's terminate and its partial
 // output is removed.
 TEST_F(BatchWithFfmpeg, CancelStopsTheRealEncoder) {

@@ -66,11 +66,13 @@ TEST(EncoderAdapter, ConversionLineRules) {
              "-pix_fmt", "yuv420p", "-profile:v",   "main",          "-level", "3.0",
              "-refs",    "2",       "-x264-params", "b-pyramid=none"},
             false)},
-      // The MP4 muxer refuses xvid's own tag.
+      // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
+      // a little less, with a key frame every ten seconds.
       {"LIBXVID", 1, Without({"libfaac"}),
-       tail({"-vcodec", "libxvid", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k",
-             "-ar", "44100", "-pix_fmt", "yuv420p", "-vtag", "mp4v"},
-            true)},
+       tail({"-vcodec",  "libxvid", "-b:v",     "372k",  "-r",       "15",      "-acodec", "aac",
+             "-ab",      "64k",     "-ar",      "44100", "-pix_fmt", "yuv420p", "-vtag",   "mp4v",
+             "-maxrate", "384k",    "-bufsize", "192k",  "-bt",      "38k",     "-g",      "150"},
+            false)},
       // No libxvid: the same MPEG-4 Part 2 stream from ffmpeg's own encoder.
       {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
        tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k", "-ar",
@@ -110,6 +112,46 @@ TEST(EncoderAdapter, MpegFourRateControlFollowsTheAskedRate) {
       auto at = std::find(got.begin(), got.end(), "-maxrate");
       ASSERT_NE(at, got.end()) << c.kbps;
       EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass;
+    }
+  }
+}
+
+// xvid's one-pass control runs over the asked rate: that run alone asks for
+// 3 % less and keys every ten seconds (ffmpeg's every 12 frames made xvid
+// overshoot). Two passes, and ffmpeg's own MPEG-4 encoder, keep the rate.
+TEST(EncoderAdapter, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
+  struct Case {
+    const char* codec;
+    int kbps, fps, passes, pass;
+    const char* asked;
+    const char* keyEvery;  // empty: no -g
+  };
+  const std::vector<Case> cases{
+      {"LIBXVID", 768, 30, 1, 1, "745k", "300"}, {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
+      {"LIBXVID", 768, 30, 2, 1, "768k", ""},    {"LIBXVID", 768, 30, 2, 2, "768k", ""},
+      {"MPEG4", 768, 30, 1, 1, "768k", ""},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings s = Settings(2, c.codec);
+    s.VideoKbps = c.kbps;
+    s.FrameRate = c.fps;
+    EncoderCommand cmd =
+        MakeConversionCommand(PathStyle::Posix, s, "/v/a.avi", "/out/a.mp4", c.passes, c.pass);
+    Args got = AdaptArguments(cmd.Arguments, RunKind::Conversion, Without({}), "/tmp/p/pass");
+    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.kbps) + "k pass " +
+                 std::to_string(c.pass) + "/" + std::to_string(c.passes));
+    const auto b = std::find(got.begin(), got.end(), "-b:v");
+    ASSERT_NE(b, got.end());
+    EXPECT_EQ(b[1], c.asked);
+    const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
+    ASSERT_NE(maxrate, got.end());
+    EXPECT_EQ(maxrate[1], std::to_string(c.kbps) + "k");
+    const auto g = std::find(got.begin(), got.end(), "-g");
+    if (*c.keyEvery) {
+      ASSERT_NE(g, got.end());
+      EXPECT_EQ(g[1], c.keyEvery);
+    } else {
+      EXPECT_EQ(g, got.end());
     }
   }
 }
