@@ -14,7 +14,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Exception.h"
 #include "platform/FileIdentity.h"
-#include "platform/JpegImage.h"
+#include "platform/JpegDecode.h"
 
 namespace tarnick {
 
@@ -88,8 +88,8 @@ bool FileOps::IsCompleteMp4(const std::string& path) const {
 
 bool FileOps::IsSideThumbnailImage(const std::string& path) const {
   if (FileSizeOf(path) < 0) return false;
-  const QImage image = DecodeJpegFile(path);
-  return image.width() == SideThumbnailWidth && image.height() == SideThumbnailHeight;
+  const auto size = DecodedJpegFileSize(path);
+  return size && size->Width == SideThumbnailWidth && size->Height == SideThumbnailHeight;
 }
 
 FileIdentity FileOps::Identify(const std::string& path) const {
