@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "BenchQtMain.h"
 #include "bench/ChildRun.h"
@@ -63,7 +64,9 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
     p.write("H264,mp4,480x272,LIBX264,30fps,768kbps,AAC,48000Hz,128kbps\n");
   }
   const std::string out = dir.filePath("out").toStdString();
-  std::vector<std::string> cli = {Cli,
+  // TARNICK_BENCH_CLI names another build to weigh, e.g. an older one.
+  const char* other = std::getenv("TARNICK_BENCH_CLI");
+  std::vector<std::string> cli = {other && *other ? std::string(other) : Cli,
                                   "--settings",
                                   dir.filePath("Tarnick.ini").toStdString(),
                                   "--profile",
