@@ -17,13 +17,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <algorithm>
 
 #include "app/BatchDriver.h"
 #include "app/PspTransfer.h"
 #include "app/Searchfile.h"
-#include "app/StdControls.h"
 #include "controls/Digitbar.h"
 #include "controls/Kitbrowseedit.h"
 #include "controls/Kitspinedit.h"
@@ -40,10 +38,14 @@
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
 #include "toolkit/Application.h"
+#include "toolkit/BevelLine.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
+#include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
+#include "toolkit/WinPanel.h"
 
 namespace tarnick {
 
@@ -89,13 +91,6 @@ void SetTextColor(QWidget* w, TColor color) {
   p.setColor(QPalette::ButtonText, ToQColor(color));
   w->setPalette(p);
 }
-
-// Notices of the batch: the beep, then the plain message dialog.
-class TDialogNotifier : public INotifier {
- public:
-  void Beep() override { MessageBeep(0); }
-  void ShowMessage(const std::string& text) override { tarnick::ShowMessage(text); }
-};
 
 // The local path of a dropped file's address as bytes: a name that is no
 // UTF-8 comes percent-encoded, and the decoded text form would lose it.
@@ -577,31 +572,27 @@ void TMainForm1::paintEvent(QPaintEvent*) {
 // A press on the bare surface moves the window, as a caption would. The
 // panels take their own presses, so they never get here.
 void TMainForm1::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  QWindow* handle = windowHandle();
-  if (handle && handle->startSystemMove()) return;
-  FDragging = true;
-  FDragOffset = e->globalPosition().toPoint() - pos();
+  if (!FDrag.MousePress(*this, e)) QWidget::mousePressEvent(e);
 }
 
 void TMainForm1::mouseMoveEvent(QMouseEvent* e) {
-  if (FDragging && (e->buttons() & Qt::LeftButton))
-    move(e->globalPosition().toPoint() - FDragOffset);
+  FDrag.MouseMove(*this, e);
 }
 
 void TMainForm1::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) FDragging = false;
+  FDrag.MouseRelease(e);
   QWidget::mouseReleaseEvent(e);
 }
 
 // ---------------------------------------------------------------- events
 
+// A handler called outside the message loop's own guard (a nested loop, a
+// direct call) shows its error all the same.
 void TMainForm1::Guarded(const std::function<void()>& handler) {
-  try {
+  RunGuarded([&] {
     handler();
-  } catch (...) {
-    ShowException(std::current_exception());
-  }
+    return true;
+  });
 }
 
 bool TMainForm1::event(QEvent* e) {

@@ -12,6 +12,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/SourceIntake.h"
 #include "platform/ProgramPlaces.h"
+#include "toolkit/FormDrag.h"
 
 class QCheckBox;
 class QComboBox;
@@ -228,8 +229,7 @@ class TMainForm1 : public QWidget,
   std::string FLastLoadError;
   bool FBatchRunning = false;
   std::unique_ptr<TBatchDriver> FBatch;
-  bool FDragging = false;
-  QPoint FDragOffset;
+  TFormDrag FDrag;
 };
 
 }  // namespace tarnick

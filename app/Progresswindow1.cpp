@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -36,61 +35,6 @@ void SetFontOf(TControl* c, const char* name, int pixels, TColor color, TFontSty
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-TRectShape::TRectShape(QWidget* parent) : TGraphicControl(parent) {}
-
-void TRectShape::Paint() {
-  Canvas& c = GetCanvas();
-  c.Pen = Pen;
-  c.Brush = Brush;
-  c.Rectangle(ClientRect());
-}
-
-TStretchImage::TStretchImage(QWidget* parent) : TGraphicControl(parent) {}
-
-void TStretchImage::SetPicture(const QImage& picture) {
-  FPicture = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
-  Invalidate();
-}
-
-void TStretchImage::Paint() {
-  // Without a picture the control shows what lies beneath.
-  if (FPicture.isNull()) return;
-  GetCanvas().StretchBlt(0, 0, Width(), Height(), FPicture, 0, 0, FPicture.width(),
-                         FPicture.height(), SRCCOPY);
-}
-
-TAutoLabel::TAutoLabel(QWidget* parent) : TGraphicControl(parent) {}
-
-void TAutoLabel::SetCaption(const std::string& caption) {
-  if (caption == FCaption) return;
-  FCaption = caption;
-  AdjustBounds();
-  Invalidate();
-}
-
-void TAutoLabel::CMFontChanged() {
-  AdjustBounds();
-  Invalidate();
-}
-
-void TAutoLabel::AdjustBounds() {
-  Canvas& c = GetCanvas();
-  c.Font = Font();
-  const TSize s = c.TextExtent(FCaption.empty() ? std::string(" ") : FCaption);
-  SetBounds(Left(), Top(), FCaption.empty() ? 0 : s.cx, s.cy);
-}
-
-void TAutoLabel::Paint() {
-  Canvas& c = GetCanvas();
-  c.Brush.Color = Color();
-  c.Brush.Style = bsSolid;
-  c.FillRect(ClientRect());
-  c.Font = Font();
-  c.TextOut(0, 0, FCaption);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -258,21 +202,17 @@ QImage TProgressForm1::Screenshot() {
   return grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The window's whole surface is its caption.
 void TProgressForm1::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  // The window's whole surface is its caption.
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  FDragging = true;
-  FDragOffset = e->globalPosition().toPoint() - pos();
+  FDrag.MousePress(*this, e);
 }
 
 void TProgressForm1::mouseMoveEvent(QMouseEvent* e) {
-  if (FDragging && (e->buttons() & Qt::LeftButton))
-    move(e->globalPosition().toPoint() - FDragOffset);
+  FDrag.MouseMove(*this, e);
 }
 
 void TProgressForm1::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) FDragging = false;
+  FDrag.MouseRelease(e);
 }
 
 void TProgressForm1::closeEvent(QCloseEvent* e) {
