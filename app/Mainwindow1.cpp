@@ -1,7 +1,6 @@
 #include "app/Mainwindow1.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -39,6 +37,7 @@
 #include "platform/Volumes.h"
 #include "toolkit/Application.h"
 #include "toolkit/BevelLine.h"
+#include "toolkit/Button.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
@@ -483,10 +482,7 @@ void TMainForm1::CreateOutputPanel() {
   C1_03->SetCaretBlinkRate(200);
   SetHint(C1_03, " 保存先のﾌｫﾙﾀﾞ");
   C1_03->OnChange = [this](TControl*) { C1_03Change(); };
-  connect(C1_03->Editor(), &QLineEdit::editingFinished, this, [this] {
-    DropTrailingSeparator();
-    SetHint(C1_03, C1_03->Text());
-  });
+  C1_03->OnExit = [this](TControl*) { C1_03Exit(); };
 
   auto checkBox = [&](const char* caption, int top, int width, const char* hint) {
     auto* c = new TCheckBox(Q(caption), Panel3);
@@ -500,7 +496,7 @@ void TMainForm1::CreateOutputPanel() {
   CheckBox1 = checkBox("2パスエンコード(変換時間2倍)", 32, 180, " 2ﾊﾟｽｴﾝｺｰﾄﾞの有無");
   CheckBox2 = checkBox("           秒目のサムネイル画像を生成", 52, 220, " ｻﾑﾈｲﾙ画像生成の有無");
   CheckBox2->setChecked(true);
-  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
+  CheckBox2->OnClick = [this](TCheckBox*) { Guarded([this] { CheckBox2Click(); }); };
 
   SpinEdit1 = new TKitSpinEdit(Panel3);
   Place(SpinEdit1, 71, 48, 40, 20);
@@ -509,13 +505,12 @@ void TMainForm1::CreateOutputPanel() {
   SpinEdit1->SetValue(1);
   SetHint(SpinEdit1, " ｻﾑﾈｲﾙ画像生成の有無");
   // The caption's blanks lie under the spin edit: its text starts past it.
-  static_cast<TCheckBox*>(CheckBox2)->TextLeft =
-      SpinEdit1->x() + SpinEdit1->width() + 2 - CheckBox2->x();
+  CheckBox2->TextLeft = SpinEdit1->x() + SpinEdit1->width() + 2 - CheckBox2->x();
 
-  Button0 = new QPushButton("変換", Panel3);
+  Button0 = new TButton("変換", Panel3);
   Place(Button0, 292, 32, 75, 17);
   Button0->hide();
-  connect(Button0, &QPushButton::clicked, this, [this] { Guarded([this] { Button0Click(); }); });
+  Button0->OnClick = [this](TButton*) { Guarded([this] { Button0Click(); }); };
 
   DriveComboBox1 = new QComboBox(Panel3);
   Place(DriveComboBox1, 296, 8, 60, 18);
@@ -722,6 +717,11 @@ void TMainForm1::C1_03Change() {
   // While the user types, a separator just typed is the start of the next
   // folder's name, not a trailing one: it is dropped when the typing ends.
   if (!C1_03->Editor()->hasFocus()) DropTrailingSeparator();
+  SetHint(C1_03, C1_03->Text());
+}
+
+void TMainForm1::C1_03Exit() {
+  DropTrailingSeparator();
   SetHint(C1_03, C1_03->Text());
 }
 

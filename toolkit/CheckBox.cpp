@@ -17,6 +17,12 @@ int LeadingBlanks(const QString& t) {
 
 }  // namespace
 
+TCheckBox::TCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+  connect(this, &QCheckBox::toggled, this, [this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
 int TCheckBox::VisibleTextLeft() const {
   QStyleOptionButton opt;
   initStyleOption(&opt);

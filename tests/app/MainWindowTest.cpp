@@ -29,6 +29,8 @@
 #include "platform/ProgramPlaces.h"
 #include "support/SharedRuleCases.h"
 #include "toolkit/BevelLine.h"
+#include "toolkit/Button.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
 #include "toolkit/StaticLabel.h"
