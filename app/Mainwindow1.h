@@ -208,12 +208,7 @@ class TMainForm1 : public QWidget,
 
  private:
   void CreateControls();
-  void CreateSourcesPanel();
-  void CreateEncodingPanel();
-  void CreateOutputPanel();
   void LoadPresets();
-  void AddShadowLabel(QWidget* parent, const char* name, int left, int top, int width,
-                      const char* caption, bool rightAligned);
   void Guarded(const std::function<void()>& handler);
   void ActivateGuarded();
   void DropTrailingSeparator();

@@ -14,6 +14,10 @@ void TStaticLabel::AdjustBounds() {
   SetBounds(left, Top(), w, Height());
 }
 
+void TStaticLabel::Loaded() {
+  if (AutoSize) AdjustBounds();
+}
+
 void TStaticLabel::Paint() {
   Canvas& c = GetCanvas();
   c.Brush.Color = ParentBackground();

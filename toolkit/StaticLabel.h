@@ -12,6 +12,8 @@ class TStaticLabel : public TGraphicControl {
   TStaticLabel(QWidget* parent, const std::string& caption);
   std::string Caption;
   TAlignment Alignment = taLeftJustify;
+  // Sized to its text (AdjustBounds) when the loading ends.
+  bool AutoSize = false;
 
   // The toolkit label's auto size: as wide as its text, a right-aligned
   // one keeping its right edge (substitute faces are wider than the
@@ -20,6 +22,7 @@ class TStaticLabel : public TGraphicControl {
 
  protected:
   void Paint() override;
+  void Loaded() override;
 };
 
 }  // namespace tarnick
