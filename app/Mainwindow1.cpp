@@ -94,7 +94,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
     };
   }
 
-  setWindowTitle("Tarnick");
+  setWindowTitle(Q(std::string(MainForm1Text::Title)));
   setFixedSize(400, 570);
   move(20, 20);
   setAutoFillBackground(false);
@@ -217,7 +217,7 @@ void TMainForm1::paintEvent(QPaintEvent*) {
   c.Font = LayoutFont("Tahoma", 12, clWhite, true);  // Label1
   c.Brush.Style = bsClear;
   TRect title = Bounds(8, 6, 164, 14);
-  c.DrawText("◆ Tarnick ver.4.2", title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  c.DrawText(std::string(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
   shape(0, 23, 400, 547, clWhite, clGray, 2);       // Shape0, the body
   shape(8, 32, 386, 160, clSilver, clSilver, 1);    // Shape1, Panel1's shadow
   shape(8, 444, 386, 118, clSilver, clSilver, 1);   // Shape3, Panel3's shadow

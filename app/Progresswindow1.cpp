@@ -22,7 +22,8 @@ namespace tarnick {
 
 std::string SizeLabelText(std::int64_t sourceBytes, std::int64_t outputBytes) {
   // Truncating division: -1 (unreadable) shows as 0, as 999 does.
-  return std::to_string(sourceBytes / 1000) + "KB -> " + std::to_string(outputBytes / 1000) + "KB";
+  return std::to_string(sourceBytes / 1000) + std::string(ProgressForm1Text::SizeBetween) +
+         std::to_string(outputBytes / 1000) + std::string(ProgressForm1Text::SizeUnit);
 }
 
 TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IRunCanceller& canceller)
@@ -32,7 +33,8 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IRunCan
   // A tool window: no taskbar entry; its owner is made its transient parent
   // when it is shown.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle(QStringLiteral("Tarnick"));
+  setWindowTitle(
+      QString::fromUtf8(ProgressForm1Text::Title.data(), ProgressForm1Text::Title.size()));
   setFixedSize(401, 72);
   SetColor(clBlack);
   SetFont(LayoutFont("ＭＳ Ｐゴシック", 12, clWindowText));
@@ -75,7 +77,7 @@ void TProgressForm1::Button1Click() {
     stopped = false;
   }
   FAnswer = stopped ? CancelAnswer::Cancelled : CancelAnswer::NotCancelled;
-  if (!stopped) Notify(std::string(CancelFailedMessage));
+  if (!stopped) Notify(std::string(ProgressForm1Text::CancelFailed));
 }
 
 void TProgressForm1::SetOnTop(bool on) {

@@ -77,6 +77,7 @@ void CancelButton(QWidget& w) {
 // ---------------------------------------------------------------- rows
 
 using F = TProgressForm1;
+namespace T = ProgressForm1Text;
 
 const TControlRow Rows[] = {
     {.Name = "Shape0",
@@ -94,13 +95,13 @@ const TControlRow Rows[] = {
     {.Name = "Label1",
      .Kind = TKind::AutoLabel,
      .Rect = {96, 20},
-     .Caption = "***.*** -> ***.***",
+     .Caption = T::NamesAtStart,
      .Look = NameText,
      .Member = Into<&F::Label1>},
     {.Name = "Label2",
      .Kind = TKind::AutoLabel,
      .Rect = {96, 32},
-     .Caption = "0KB -> 0KB",
+     .Caption = T::SizesAtStart,
      .Look = NameText,
      .Member = Into<&F::Label2>},
     {.Name = "ProgressBar1",
@@ -120,8 +121,8 @@ const TControlRow Rows[] = {
      .Kind = TKind::FadeButton,
      .Parent = "Panel1",
      .Rect = {0, 0, 20, 20},
-     .Caption = "×",
-     .Hint = " ｷｬﾝｾﾙ",
+     .Caption = T::CancelCaption,
+     .Hint = T::CancelHint,
      .Look = CancelButton,
      .Member = Into<&F::Button1>},
 };
