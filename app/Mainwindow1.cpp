@@ -38,13 +38,11 @@
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
 #include "toolkit/Application.h"
-#include "toolkit/BevelLine.h"
 #include "toolkit/Button.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
-#include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
 #include "toolkit/WinPanel.h"
 
