@@ -1,7 +1,6 @@
 #include "app/Mainwindow1.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,16 +13,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <algorithm>
 
 #include "app/BatchDriver.h"
+#include "app/FormLoader.h"
+#include "app/Mainwindow1Layout.h"
 #include "app/PspTransfer.h"
 #include "app/Searchfile.h"
-#include "app/StdControls.h"
 #include "controls/Digitbar.h"
 #include "controls/Kitbrowseedit.h"
 #include "controls/Kitspinedit.h"
@@ -40,10 +38,13 @@
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
 #include "toolkit/Application.h"
+#include "toolkit/Button.h"
 #include "toolkit/Canvas.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
 #include "toolkit/TrackBar.h"
+#include "toolkit/WinPanel.h"
 
 namespace tarnick {
 
@@ -51,51 +52,11 @@ const char* const InfoPageHost = "http://tarnick.example.jp";
 
 namespace {
 
-constexpr TColor PanelColor = 15461355;  // 235, 235, 235
-constexpr TColor TextColor = 4605510;    // 70, 70, 70
-constexpr TColor TitleButtonColor = 10329501;
-constexpr TColor ColumnGrey = 15790320;
-constexpr TColor VideoColumn = 16762111;
-constexpr TColor AudioColumn = 16777156;
-
 const char* const Gothic = "ＭＳ Ｐゴシック";
-
-TFont MakeFont(const char* face, int pixels, TColor color, bool bold = false) {
-  TFont f;
-  f.SetName(face);
-  f.SetHeight(-pixels);
-  f.SetColor(color);
-  f.SetStyle(bold ? TFontStyles(fsBold) : TFontStyles(0));
-  f.SetCharset(SHIFTJIS_CHARSET);
-  return f;
-}
-
-QFont QtFont(const char* face, int pixels, bool bold = false) {
-  return MakeFont(face, pixels, clBlack, bold).ToQFont();
-}
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
-
-void Place(QWidget* w, int l, int t, int wd, int h) {
-  w->setGeometry(l, t, wd, h);
-}
-
-void SetTextColor(QWidget* w, TColor color) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, ToQColor(color));
-  p.setColor(QPalette::Text, ToQColor(color));
-  p.setColor(QPalette::ButtonText, ToQColor(color));
-  w->setPalette(p);
-}
-
-// Notices of the batch: the beep, then the plain message dialog.
-class TDialogNotifier : public INotifier {
- public:
-  void Beep() override { MessageBeep(0); }
-  void ShowMessage(const std::string& text) override { tarnick::ShowMessage(text); }
-};
 
 // The local path of a dropped file's address as bytes: a name that is no
 // UTF-8 comes percent-encoded, and the decoded text form would lose it.
@@ -131,11 +92,11 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
     };
   }
 
-  setWindowTitle("Tarnick");
+  setWindowTitle(Q(std::string(MainForm1Text::Title)));
   setFixedSize(400, 570);
   move(20, 20);
   setAutoFillBackground(false);
-  setFont(QtFont(Gothic, 12));
+  setFont(LayoutFont(Gothic, 12, clBlack).ToQFont());
   CreateControls();
 
   // Construction steps: drops, the program folder, the two lists.
@@ -183,57 +144,28 @@ void TMainForm1::LoadPresets() {
 // ---------------------------------------------------------------- layout
 
 void TMainForm1::CreateControls() {
-  Panel0 = new TWinPanel(this);
-  auto* p0 = static_cast<TWinPanel*>(Panel0);
-  p0->BevelOuter = TWinPanel::bvNone;
-  p0->SetColor(clSilver);
-  Place(Panel0, 290, 2, 104, 20);
+  TFormLoader layout(*this);
+  layout.Load(MainForm1Layout());
+  ShadowLabels = layout.All<TShadowLabel>();
+  // The caption's blanks lie under the spin edit: its text starts past it.
+  CheckBox2->TextLeft = SpinEdit1->x() + SpinEdit1->width() + 2 - CheckBox2->x();
 
-  Panel1 = new TWinPanel(this);
-  Panel3 = new TWinPanel(this);
-  Panel5 = new TWinPanel(this);
-  for (auto* p : {Panel1, Panel3, Panel5}) {
-    p->BevelOuter = TWinPanel::bvRaised;
-    p->BevelInner = TWinPanel::bvLowered;
-    p->SetColor(PanelColor);
-  }
-  Place(Panel1, 6, 30, 386, 160);
-  Place(Panel3, 6, 442, 386, 118);
-  Place(Panel5, 16, 196, 366, 240);
-
-  auto titleButton = [&](const char* caption, const char* hint, int left, int width,
-                         void (TMainForm1::*click)()) {
-    auto* b = new TPCVFadeButton(Panel0);
-    Place(b, left, 0, width, 20);
-    b->SetCaption(caption);
-    b->SetColor(TitleButtonColor);
-    b->Font().Assign(MakeFont("Tahoma", 12, clWhite, true));
-    b->SetFadeOnOver(true);
-    b->SetFadeOnLeave(true);
-    b->SetBorderHeight(1);
-    b->setCursor(Qt::PointingHandCursor);
-    SetHint(b, hint);
-    b->OnClick = [this, click](TControl*) { Guarded([this, click] { (this->*click)(); }); };
-    return b;
+  // The events, each handler guarded (a batch runs them from its own loop).
+  auto click = [this](auto handler) {
+    return [this, handler](auto*) { Guarded([this, handler] { (this->*handler)(); }); };
   };
-  Button4 = titleButton("info.", " インフォメーション", 0, 40, &TMainForm1::Button4Click);
-  Button3 = titleButton("?", " ユーザーズガイド", 44, 20, &TMainForm1::Button3Click);
-  Button2 = titleButton("_", " 最小化", 64, 20, &TMainForm1::Button2Click);
-  Button1 = titleButton("×", " 閉じる", 84, 20, &TMainForm1::Button1Click);
-
-  CreateSourcesPanel();
-  CreateEncodingPanel();
-  CreateOutputPanel();
-
-  for (auto* b : {Button1, Button2, Button3, Button4, Button5, Button10, Button11}) {
-    b->SetStep(2);
-    b->SetSpeed(12);
-    b->SetShowBorder(true);
-    b->SetBorderColor(clGray);
-    b->SetBorderDestColor(clBlack);
-    b->SetDestColor(clSilver);
-    b->SetCaptionOverColor(clYellow);
-  }
+  Button4->OnClick = click(&TMainForm1::Button4Click);
+  Button3->OnClick = click(&TMainForm1::Button3Click);
+  Button2->OnClick = click(&TMainForm1::Button2Click);
+  Button1->OnClick = click(&TMainForm1::Button1Click);
+  Button5->OnClick = click(&TMainForm1::Button5Click);
+  C2_00->OnChange = click(&TMainForm1::C2_00Change);
+  C1_03->OnChange = [this](TControl*) { C1_03Change(); };
+  C1_03->OnExit = [this](TControl*) { C1_03Exit(); };
+  CheckBox2->OnClick = click(&TMainForm1::CheckBox2Click);
+  Button0->OnClick = click(&TMainForm1::Button0Click);
+  Button10->OnClick = click(&TMainForm1::Button10Click);
+  Button11->OnClick = click(&TMainForm1::Button11Click);
 
   SearchFile1 = std::make_unique<TSearchFile>();
   SearchFile1->SetRecursive(true);
@@ -244,7 +176,7 @@ void TMainForm1::CreateControls() {
   AppHint1 = std::make_unique<TAppHint>(this);
   AppHint1->BGColor = clBlack;
   AppHint1->Brush().Color = clSilver;
-  AppHint1->Font().Assign(MakeFont(Gothic, 16, clWhite, true));
+  AppHint1->Font().Assign(LayoutFont(Gothic, 16, clWhite, true));
   AppHint1->SetHintPause(500);
   AppHint1->SetHidePause(2500);
   AppHint1->SetShortPause(0);
@@ -260,290 +192,8 @@ void TMainForm1::CreateControls() {
                            DigitBar1, DigitBar2, TrackBar1, DigitBar3, TrackBar2};
   for (std::size_t i = 0; i + 1 < std::size(tabs); ++i) setTabOrder(tabs[i], tabs[i + 1]);
 
-  // The end of the loading phase: AutoSize and the other layout effects
-  // are resolved now, with every property in place.
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* c = dynamic_cast<TControl*>(w); c && c->Loading()) c->EndLoading();
-
   // Drops land on the form wherever they are let go.
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
-}
-
-void TMainForm1::CreateSourcesPanel() {
-  ListBox1 = new QListWidget(Panel1);
-  Place(ListBox1, 6, 8, 374, 120);
-  ListBox1->setFont(QtFont(Gothic, 11));
-  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListBox1->setUniformItemSizes(true);
-  ListBox1->setStyleSheet(
-      "QListWidget { background: white; color: black; }"
-      "QListWidget::item { height: 11px; padding: 0px; }");
-  SetHint(ListBox1, " 変換対象ファイル");
-
-  C2_00 = new TMultiColComboBox(Panel1);
-  Place(C2_00, 64, 134, 286, 19);
-  C2_00->setCursor(Qt::PointingHandCursor);
-  C2_00->SetCanEdit(false);
-  C2_00->SetIndent(1);
-  C2_00->SetColor(clWhite);
-  C2_00->SetDropDownCount(30);
-  C2_00->SetItemHeight(13);
-  C2_00->Font().Assign(MakeFont(Gothic, 11, TextColor));
-  {
-    const int widths[] = {200, 60, 60, 70, 60, 60, 60, 60, 60};
-    const TColor colors[] = {clWhite,     ColumnGrey,  VideoColumn, VideoColumn, VideoColumn,
-                             VideoColumn, AudioColumn, AudioColumn, AudioColumn};
-    C2_00->Columns().Clear();
-    for (int i = 0; i < 9; ++i) {
-      auto& col = C2_00->Columns().Add();
-      col.SetWidth(widths[i]);
-      col.SetColor(colors[i]);
-      col.Font().Assign(MakeFont(Gothic, 11, TextColor));
-    }
-  }
-  SetHint(C2_00, " おまかせ設定");
-  C2_00->OnChange = [this](TCustomComboBox*) { Guarded([this] { C2_00Change(); }); };
-
-  Memo0 = new QPlainTextEdit(Panel1);
-  Place(Memo0, 348, 103, 29, 25);
-  Memo0->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo0->hide();
-
-  C2_04 = new TMultiColComboBox(Panel1);
-  Place(C2_04, 204, 126, 132, 19);
-  C2_04->SetCanEdit(false);
-  C2_04->SetIndent(1);
-  C2_04->SetColor(clWhite);
-  C2_04->SetDropDownCount(30);
-  C2_04->SetItemHeight(13);
-  C2_04->Font().Assign(MakeFont(Gothic, 11, TextColor));
-  C2_04->Columns().Clear();
-  {
-    auto& a = C2_04->Columns().Add();
-    a.SetWidth(112);
-    a.SetColor(clWhite);
-    a.Font().Assign(MakeFont(Gothic, 11, TextColor));
-    auto& b = C2_04->Columns().Add();
-    b.SetWidth(160);
-    b.SetColor(ColumnGrey);
-    b.Font().Assign(MakeFont(Gothic, 11, TextColor));
-  }
-  SetHint(C2_04, " 動画のｺｰﾃﾞｯｸ");
-  C2_04->hide();
-
-  Panel11 = new TWinPanel(Panel1);
-  Place(Panel11, 6, 8, 374, 120);
-  Panel11->BevelOuter = TWinPanel::bvLowered;
-  Panel11->SetColor(PanelColor);
-  Panel11->Font().Assign(MakeFont(Gothic, 16, TextColor, true));
-  Panel11->Caption = "[ ここにファイルをドロップ(複数可) ]";
-  Panel11->setCursor(Qt::CrossCursor);
-  SetHint(Panel11, " ここにファイルをドロップ(複数可)");
-  Panel11->raise();
-
-  AddShadowLabel(Panel1, "L1_00", 8, 138, 53, "おまかせ-", true);
-
-  Button5 = new TPCVFadeButton(Panel1);
-  Place(Button5, 360, 128, 20, 18);
-  Button5->SetCaption("Del");
-  Button5->Font().Assign(MakeFont(Gothic, 11, clWhite));
-  Button5->SetColor(clSilver);
-  Button5->SetFadeOnOver(false);
-  Button5->SetFadeOnLeave(false);
-  Button5->SetBorderHeight(1);
-  Button5->setCursor(Qt::PointingHandCursor);
-  SetHint(Button5, " 一覧をｸﾘｱ");
-  Button5->OnClick = [this](TControl*) { Guarded([this] { Button5Click(); }); };
-}
-
-void TMainForm1::CreateEncodingPanel() {
-  auto digitBar = [&](int left, int min, int max, int pos, TColor focus, const char* hint) {
-    // Read as the window data gives it: while loading, the bounds stand and
-    // AutoSize takes effect only when the loading ends.
-    auto* d = new TDigitBar(Panel5);
-    d->BeginLoading();
-    Place(d, left, 8, 40, 140);
-    d->setCursor(Qt::PointingHandCursor);
-    d->SetColor(clWhite);
-    d->Font().Assign(MakeFont(Gothic, 12, TextColor));
-    d->SetAutoSize(false);
-    d->SetBtnHeight(16);
-    d->SetModes(ModeSet(
-        {dbmAllowTimer, dbmArrowKeys, dbmArrowWrap, dbmEnterNext, dbmPosClick, dbmPosMove}));
-    d->SetMin(min);
-    d->SetMax(max);
-    d->SetPosition(pos);
-    d->FocusColor = focus;
-    SetHint(d, hint);
-    return d;
-  };
-  DigitBar1 = digitBar(24, MinFrameRate, MaxFrameRate, 15, VideoColumn, " 動画のﾌﾚｰﾑﾚｰﾄ");
-  DigitBar2 = digitBar(104, MinVideoKbps, MaxVideoKbps, 384, VideoColumn, " 動画のﾋﾞｯﾄﾚｰﾄ");
-
-  auto trackBar = [&](TTrackBarOrientation orientation, int left, int top, int width, int height,
-                      int max, int pos, int thumbLength) {
-    auto* t = new TTrackBar(Panel5);
-    t->BeginLoading();
-    t->SetOrientation(orientation);
-    Place(t, left, top, width, height);
-    t->SetRange(0, max);
-    t->SetPosition(pos);
-    t->SetPageSize(1);
-    t->SetFrequency(1);
-    t->SetTickStyle(tsAuto);
-    t->SetTickMarks(tmTopLeft);
-    t->SetThumbLength(thumbLength);
-    t->setCursor(Qt::PointingHandCursor);
-    return t;
-  };
-  TrackBar1 = trackBar(trVertical, 224, 8, 40, 140, 3, 3, 30);
-  SetHint(TrackBar1, " 音声のｻﾝﾌﾟﾙﾚｰﾄ");
-
-  DigitBar3 = digitBar(300, MinAudioKbps, MaxAudioKbps, 64, AudioColumn, " 音声のﾋﾞｯﾄﾚｰﾄ");
-
-  // The layout leaves this one's thumb length at the platform's default.
-  TrackBar2 = trackBar(trHorizontal, 64, 200, 284, 30, 5, 1, 20);
-  SetHint(TrackBar2, " 動画のｻｲｽﾞ");
-
-  struct ShadowText {
-    const char* name;
-    int left, top, width;
-    const char* caption;
-    bool right;
-  };
-  const ShadowText shadows[] = {
-      {"L2_03_01", 8, 152, 75, "動画ﾌﾚｰﾑﾚｰﾄ", false},
-      {"ShadowLabel4", 92, 152, 69, "動画ﾋﾞｯﾄﾚｰﾄ", false},
-      {"ShadowLabel5", 184, 152, 79, "音声ｻﾝﾌﾟﾙﾚｰﾄ", false},
-      {"ShadowLabel6", 288, 152, 69, "音声ﾋﾞｯﾄﾚｰﾄ", false},
-      {"ShadowLabel2", 32, 164, 24, "(fps)", false},
-      {"ShadowLabel7", 108, 164, 32, "(kbps)", false},
-      {"ShadowLabel8", 212, 164, 22, "(Hz)", false},
-      {"ShadowLabel9", 304, 164, 32, "(kbps)", false},
-      {"ShadowLabel3", 32, 216, 34, "ｻｲｽﾞ-", true},
-  };
-  for (const auto& s : shadows)
-    AddShadowLabel(Panel5, s.name, s.left, s.top, s.width, s.caption, s.right);
-
-  struct PlainText {
-    const char* caption;
-    int left, top, width;
-  };
-  const PlainText plain[] = {
-      {"48000Hz", 182, 18, 42},  {"44100Hz", 182, 54, 42},  {"41000Hz", 182, 91, 42},
-      {"24000Hz", 182, 126, 42}, {"160x120", 55, 192, 41},  {"320x240", 107, 192, 41},
-      {"640x480", 159, 192, 41}, {"368x208", 212, 192, 41}, {"480x272", 264, 192, 41},
-      {"720x480", 316, 192, 41},
-  };
-  for (const auto& t : plain) {
-    auto* l = new TStaticLabel(Panel5, t.caption);
-    Place(l, t.left, t.top, t.width, 11);
-    l->Font().Assign(MakeFont(Gothic, 11, TextColor));
-    l->Alignment = taRightJustify;
-    l->AdjustBounds();
-  }
-
-  auto* bevel1 = new TBevelLine(Panel5, true);
-  Place(bevel1, 168, 16, 4, 153);
-  auto* bevel2 = new TBevelLine(Panel5, false);
-  Place(bevel2, 8, 181, 345, 4);
-}
-
-void TMainForm1::AddShadowLabel(QWidget* parent, const char* name, int left, int top, int width,
-                                const char* caption, bool rightAligned) {
-  auto* l = new TShadowLabel(parent);
-  l->setObjectName(name);
-  l->BeginLoading();
-  Place(l, left, top, width, 11);
-  l->SetAutoSize(false);
-  l->SetCaption(caption);
-  l->SetAlignment(rightAligned ? taRightJustify : taLeftJustify);
-  l->SetLayout(tlCenter);
-  l->SetTransparent(true);
-  l->Font().Assign(MakeFont(Gothic, 11, TextColor, true));
-  l->SetEllipsis(elNone);
-  l->SetGradation(true);
-  l->SetGradateVert(true);
-  l->SetGradationColor(clBlack);
-  l->SetColor(clBlack);
-  l->SetTextGradation(tgNone);
-  l->SetTextGradationColor(16744448);
-  l->SetTextMidColor(clBlack);
-  l->Highlight().SetShadowVisible(false);
-  l->Highlight().SetShadowColor(clWhite);
-  l->Highlight().SetShadowLeft(-1);
-  l->Highlight().SetShadowTop(-1);
-  l->EndLoading();
-  ShadowLabels.push_back(l);
-}
-
-void TMainForm1::CreateOutputPanel() {
-  AddShadowLabel(Panel3, "L1_01", 8, 12, 43, "保存先-", true);
-
-  C1_03 = new TKitBrowseEdit(Panel3);
-  Place(C1_03, 54, 8, 326, 19);
-  C1_03->setCursor(Qt::PointingHandCursor);
-  C1_03->Font().Assign(MakeFont(Gothic, 11, TextColor));
-  C1_03->StartWithLast = true;
-  C1_03->SetCaretBlinkRate(200);
-  SetHint(C1_03, " 保存先のﾌｫﾙﾀﾞ");
-  C1_03->OnChange = [this](TControl*) { C1_03Change(); };
-  connect(C1_03->Editor(), &QLineEdit::editingFinished, this, [this] {
-    DropTrailingSeparator();
-    SetHint(C1_03, C1_03->Text());
-  });
-
-  auto checkBox = [&](const char* caption, int top, int width, const char* hint) {
-    auto* c = new TCheckBox(Q(caption), Panel3);
-    Place(c, 54, top, width, 12);
-    c->setCursor(Qt::PointingHandCursor);
-    c->setFont(QtFont(Gothic, 12));
-    SetTextColor(c, TextColor);
-    SetHint(c, hint);
-    return c;
-  };
-  CheckBox1 = checkBox("2パスエンコード(変換時間2倍)", 32, 180, " 2ﾊﾟｽｴﾝｺｰﾄﾞの有無");
-  CheckBox2 = checkBox("           秒目のサムネイル画像を生成", 52, 220, " ｻﾑﾈｲﾙ画像生成の有無");
-  CheckBox2->setChecked(true);
-  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
-
-  SpinEdit1 = new TKitSpinEdit(Panel3);
-  Place(SpinEdit1, 71, 48, 40, 20);
-  SpinEdit1->SetMinValue(0);
-  SpinEdit1->SetMaxValue(60);
-  SpinEdit1->SetValue(1);
-  SetHint(SpinEdit1, " ｻﾑﾈｲﾙ画像生成の有無");
-  // The caption's blanks lie under the spin edit: its text starts past it.
-  static_cast<TCheckBox*>(CheckBox2)->TextLeft =
-      SpinEdit1->x() + SpinEdit1->width() + 2 - CheckBox2->x();
-
-  Button0 = new QPushButton("変換", Panel3);
-  Place(Button0, 292, 32, 75, 17);
-  Button0->hide();
-  connect(Button0, &QPushButton::clicked, this, [this] { Guarded([this] { Button0Click(); }); });
-
-  DriveComboBox1 = new QComboBox(Panel3);
-  Place(DriveComboBox1, 296, 8, 60, 18);
-  DriveComboBox1->hide();
-
-  auto startButton = [&](const char* caption, int left, const char* hint) {
-    auto* b = new TPCVFadeButton(Panel3);
-    Place(b, left, 72, 172, 40);
-    b->SetCaption(caption);
-    b->Font().Assign(MakeFont(Gothic, 12, clWhite, true));
-    b->SetColor(clSilver);
-    b->SetFadeOnOver(false);
-    b->SetFadeOnLeave(false);
-    b->SetBorderHeight(2);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setEnabled(false);
-    SetHint(b, hint);
-    return b;
-  };
-  Button10 = startButton("[ 変換開始 ]", 20, " 変換後⇒ﾌｧｲﾙ保存");
-  Button10->OnClick = [this](TControl*) { Guarded([this] { Button10Click(); }); };
-  Button11 = startButton("[ 変換後 PSP(MS)転送 ]", 198, " 変換後⇒PSP(MemoryStick)転送");
-  Button11->OnClick = [this](TControl*) { Guarded([this] { Button11Click(); }); };
 }
 
 // ---------------------------------------------------------------- surface
@@ -561,11 +211,11 @@ void TMainForm1::paintEvent(QPaintEvent*) {
     c.Brush.Color = pen;
     for (int i = 0; i < penWidth; ++i) c.FrameRect(Bounds(l + i, t + i, w - 2 * i, h - 2 * i));
   };
-  shape(0, 0, 400, 25, clSilver, clBlack, 1);      // Shape9, the title strip
-  c.Font = MakeFont("Tahoma", 12, clWhite, true);  // Label1
+  shape(0, 0, 400, 25, clSilver, clBlack, 1);        // Shape9, the title strip
+  c.Font = LayoutFont("Tahoma", 12, clWhite, true);  // Label1
   c.Brush.Style = bsClear;
   TRect title = Bounds(8, 6, 164, 14);
-  c.DrawText("◆ Tarnick ver.4.2", title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  c.DrawText(std::string(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
   shape(0, 23, 400, 547, clWhite, clGray, 2);       // Shape0, the body
   shape(8, 32, 386, 160, clSilver, clSilver, 1);    // Shape1, Panel1's shadow
   shape(8, 444, 386, 118, clSilver, clSilver, 1);   // Shape3, Panel3's shadow
@@ -577,31 +227,27 @@ void TMainForm1::paintEvent(QPaintEvent*) {
 // A press on the bare surface moves the window, as a caption would. The
 // panels take their own presses, so they never get here.
 void TMainForm1::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  QWindow* handle = windowHandle();
-  if (handle && handle->startSystemMove()) return;
-  FDragging = true;
-  FDragOffset = e->globalPosition().toPoint() - pos();
+  if (!FDrag.MousePress(*this, e)) QWidget::mousePressEvent(e);
 }
 
 void TMainForm1::mouseMoveEvent(QMouseEvent* e) {
-  if (FDragging && (e->buttons() & Qt::LeftButton))
-    move(e->globalPosition().toPoint() - FDragOffset);
+  FDrag.MouseMove(*this, e);
 }
 
 void TMainForm1::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) FDragging = false;
+  FDrag.MouseRelease(e);
   QWidget::mouseReleaseEvent(e);
 }
 
 // ---------------------------------------------------------------- events
 
+// A handler called outside the message loop's own guard (a nested loop, a
+// direct call) shows its error all the same.
 void TMainForm1::Guarded(const std::function<void()>& handler) {
-  try {
+  RunGuarded([&] {
     handler();
-  } catch (...) {
-    ShowException(std::current_exception());
-  }
+    return true;
+  });
 }
 
 bool TMainForm1::event(QEvent* e) {
@@ -731,6 +377,11 @@ void TMainForm1::C1_03Change() {
   // While the user types, a separator just typed is the start of the next
   // folder's name, not a trailing one: it is dropped when the typing ends.
   if (!C1_03->Editor()->hasFocus()) DropTrailingSeparator();
+  SetHint(C1_03, C1_03->Text());
+}
+
+void TMainForm1::C1_03Exit() {
+  DropTrailingSeparator();
   SetHint(C1_03, C1_03->Text());
 }
 

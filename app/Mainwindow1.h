@@ -12,12 +12,11 @@
 #include "engine/SettingsStore.h"
 #include "engine/SourceIntake.h"
 #include "platform/ProgramPlaces.h"
+#include "toolkit/FormDrag.h"
 
-class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace tarnick {
 
@@ -30,6 +29,8 @@ class TAppHint;
 class TKitBrowseEdit;
 class TKitSpinEdit;
 class TWinPanel;
+class TCheckBox;
+class TButton;
 class TTrackBar;
 class TBatchDriver;
 
@@ -88,6 +89,8 @@ class TMainForm1 : public QWidget,
   void Button5Click();
   void C2_00Change();
   void C1_03Change();
+  // The typing in the output folder ended.
+  void C1_03Exit();
   void CheckBox2Click() override;
   void Button10Click();
   // The Memory Stick button: points the output at the PSP and runs the batch.
@@ -126,10 +129,10 @@ class TMainForm1 : public QWidget,
   TTrackBar* TrackBar1 = nullptr;
   TTrackBar* TrackBar2 = nullptr;
   TKitBrowseEdit* C1_03 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
+  TCheckBox* CheckBox1 = nullptr;
+  TCheckBox* CheckBox2 = nullptr;
   TKitSpinEdit* SpinEdit1 = nullptr;
-  QPushButton* Button0 = nullptr;
+  TButton* Button0 = nullptr;
   QComboBox* DriveComboBox1 = nullptr;
   std::vector<TShadowLabel*> ShadowLabels;
   std::unique_ptr<TSearchFile> SearchFile1;
@@ -205,12 +208,7 @@ class TMainForm1 : public QWidget,
 
  private:
   void CreateControls();
-  void CreateSourcesPanel();
-  void CreateEncodingPanel();
-  void CreateOutputPanel();
   void LoadPresets();
-  void AddShadowLabel(QWidget* parent, const char* name, int left, int top, int width,
-                      const char* caption, bool rightAligned);
   void Guarded(const std::function<void()>& handler);
   void ActivateGuarded();
   void DropTrailingSeparator();
@@ -228,8 +226,7 @@ class TMainForm1 : public QWidget,
   std::string FLastLoadError;
   bool FBatchRunning = false;
   std::unique_ptr<TBatchDriver> FBatch;
-  bool FDragging = false;
-  QPoint FDragOffset;
+  TFormDrag FDrag;
 };
 
 }  // namespace tarnick

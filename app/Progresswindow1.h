@@ -1,62 +1,23 @@
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 #include <QPointer>
 
 #include <cstdint>
 #include <string>
 
-#include "app/StdControls.h"
 #include "controls/Dxfprogressbar.h"
 #include "controls/Pcvfadebutton.h"
 #include "engine/BatchRunner.h"
+#include "toolkit/AutoLabel.h"
 #include "toolkit/Controls.h"
+#include "toolkit/FormDrag.h"
+#include "toolkit/RectShape.h"
+#include "toolkit/StretchImage.h"
 #include "toolkit/Timer.h"
+#include "toolkit/WinPanel.h"
 
 namespace tarnick {
-
-// A rectangle with a pen outline and a brush fill.
-class TRectShape : public TGraphicControl {
- public:
-  explicit TRectShape(QWidget* parent);
-  TPen Pen;
-  TBrush Brush;
-
- protected:
-  void Paint() override;
-};
-
-// An image control whose picture is stretched to the control's size.
-class TStretchImage : public TGraphicControl {
- public:
-  explicit TStretchImage(QWidget* parent);
-  const QImage& Picture() const { return FPicture; }
-  void SetPicture(const QImage& picture);
-  void Clear() { SetPicture(QImage()); }
-
- protected:
-  void Paint() override;
-
- private:
-  QImage FPicture;
-};
-
-// A label that sizes itself to its text, on its own background colour.
-class TAutoLabel : public TGraphicControl {
- public:
-  explicit TAutoLabel(QWidget* parent);
-  const std::string& Caption() const { return FCaption; }
-  void SetCaption(const std::string& caption);
-
- protected:
-  void Paint() override;
-  void CMFontChanged() override;
-
- private:
-  void AdjustBounds();
-  std::string FCaption;
-};
 
 // Where the size poll reads the paths of the pass in progress (the main
 // window's CurrentSource and CurrentOutput).
@@ -133,8 +94,7 @@ class TProgressForm1 : public TControl {
   CancelAnswer FAnswer = CancelAnswer::None;
   bool FMayClose = false;
   QPointer<QWidget> FOwner;
-  bool FDragging = false;
-  QPoint FDragOffset;  // pointer position minus window position
+  TFormDrag FDrag;
 };
 
 // The progress view of the batch runner: one TProgressForm1 per batch,

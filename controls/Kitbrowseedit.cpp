@@ -85,6 +85,11 @@ TKitBrowseEdit::TKitBrowseEdit(QWidget* owner) : TCustomControl(owner) {
   connect(FEdit, &QLineEdit::textChanged, this, [this] {
     if (!Loading() && OnChange) OnChange(this);
   });
+  // The editor holds the focus for the control: its end of editing is the
+  // control's exit.
+  connect(FEdit, &QLineEdit::editingFinished, this, [this] {
+    if (OnExit) OnExit(this);
+  });
   CMFontChanged();
   resize(121, 21);
   Layout();

@@ -125,6 +125,8 @@ class TKitBrowseEdit : public TCustomControl {
 
   std::function<void(TControl*)> OnChange;
   std::function<void(TControl*, TKitBrowseDlg*)> OnExecute;
+  // OnExit (of TControl) comes when the typing ends: Enter, or the focus
+  // leaving the field after a change.
 
   // The browse button's click.
   void DoOnBrowseClick(QObject* sender, int index);

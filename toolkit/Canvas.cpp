@@ -669,4 +669,15 @@ void StretchDraw(Canvas& canvas, const TRect& dest, const TBitmap& bitmap) {
                     bitmap.Width(), bitmap.Height(), SRCCOPY);
 }
 
+void Frame3D(Canvas& c, TRect& r, TColor top, TColor bottom) {
+  const int l = r.Left, t = r.Top, rt = r.Right - 1, b = r.Bottom - 1;
+  c.Pen.Width = 1;
+  c.Pen.Style = psSolid;
+  c.Pen.Color = top;
+  c.Polyline({{l, b}, {l, t}, {rt, t}});
+  c.Pen.Color = bottom;
+  c.Polyline({{rt, t}, {rt, b}, {l - 1, b}});
+  r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+}
+
 }  // namespace tarnick

@@ -143,6 +143,10 @@ class Canvas {
 // The extent of a text in a font, as a screen device context measures it.
 TSize MeasureText(const TFont& font, const std::string& text);
 
+// A one-pixel 3D frame: top and left in `top`, bottom and right in
+// `bottom`, then the rectangle shrinks by one on every side.
+void Frame3D(Canvas& canvas, TRect& r, TColor top, TColor bottom);
+
 // An off-screen picture with its own canvas.
 class TBitmap {
  public:

@@ -18,7 +18,6 @@
 
 #include "app/Entry.h"
 #include "app/Mainwindow1.h"
-#include "app/StdControls.h"
 #include "controls/Digitbar.h"
 #include "controls/Kitbrowseedit.h"
 #include "controls/Kitspinedit.h"
@@ -29,9 +28,14 @@
 #include "engine/SourceOrder.h"
 #include "platform/ProgramPlaces.h"
 #include "support/SharedRuleCases.h"
+#include "toolkit/BevelLine.h"
+#include "toolkit/Button.h"
+#include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
+#include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
+#include "toolkit/WinPanel.h"
 
 namespace tarnick {
 namespace {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "toolkit/Controls.h"
+
+namespace tarnick {
+
+// A label that sizes itself to its text, on its own background colour.
+class TAutoLabel : public TGraphicControl {
+ public:
+  explicit TAutoLabel(QWidget* parent);
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption);
+
+ protected:
+  void Paint() override;
+  void CMFontChanged() override;
+
+ private:
+  void AdjustBounds();
+  std::string FCaption;
+};
+
+}  // namespace tarnick

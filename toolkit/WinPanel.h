@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "toolkit/Controls.h"
+
+namespace tarnick {
+
+// The toolkit's plain panel: a child window with up to two bevel frames,
+// its colour and an optional centred caption. It takes the presses on its
+// own surface, so the form is never dragged through it.
+class TWinPanel : public TCustomControl {
+ public:
+  enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+  explicit TWinPanel(QWidget* parent);
+
+  TBevelCut BevelOuter = bvRaised;
+  TBevelCut BevelInner = bvNone;
+  std::string Caption;
+
+ protected:
+  void Paint() override;
+};
+
+}  // namespace tarnick
