@@ -203,23 +203,20 @@ void TMainForm1::paintEvent(QPaintEvent*) {
   Canvas c(&image);
   c.Brush.Color = clBlack;
   c.FillRect(Bounds(0, 0, width(), height()));
-  auto shape = [&](int l, int t, int w, int h, TColor fill, TColor pen, int penWidth) {
-    // A shape's outline lies inside its bounds whatever the pen width.
-    c.Brush.Color = fill;
+  for (const TSurfaceShape& s : MainForm1Surface()) {
+    const TRect r = Bounds(s.Rect.Left, s.Rect.Top, s.Rect.Width, s.Rect.Height);
+    c.Brush.Color = s.Fill;
     c.Brush.Style = bsSolid;
-    c.FillRect(Bounds(l, t, w, h));
-    c.Brush.Color = pen;
-    for (int i = 0; i < penWidth; ++i) c.FrameRect(Bounds(l + i, t + i, w - 2 * i, h - 2 * i));
-  };
-  shape(0, 0, 400, 25, clSilver, clBlack, 1);        // Shape9, the title strip
-  c.Font = LayoutFont("Tahoma", 12, clWhite, true);  // Label1
+    c.FillRect(r);
+    c.Brush.Color = s.Pen;
+    for (int i = 0; i < s.PenWidth; ++i)
+      c.FrameRect(Bounds(r.Left + i, r.Top + i, s.Rect.Width - 2 * i, s.Rect.Height - 2 * i));
+  }
+  c.Font = MainForm1TitleFont();  // Label1
   c.Brush.Style = bsClear;
-  TRect title = Bounds(8, 6, 164, 14);
+  const TRowRect t = MainForm1TitleRect;
+  TRect title = Bounds(t.Left, t.Top, t.Width, t.Height);
   c.DrawText(std::string(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
-  shape(0, 23, 400, 547, clWhite, clGray, 2);       // Shape0, the body
-  shape(8, 32, 386, 160, clSilver, clSilver, 1);    // Shape1, Panel1's shadow
-  shape(8, 444, 386, 118, clSilver, clSilver, 1);   // Shape3, Panel3's shadow
-  shape(18, 198, 366, 240, clSilver, clSilver, 1);  // Shape2, Panel5's shadow
   QPainter p(this);
   p.drawImage(0, 0, image);
 }

@@ -598,10 +598,26 @@ const TControlRow Rows[] = {
      .Member = Into<&F::Button11>},
 };
 
+const TSurfaceShape Surface[] = {
+    {"Shape9", {0, 0, 400, 25}, clSilver, clBlack, 1},       // the title strip
+    {"Shape0", {0, 23, 400, 547}, clWhite, clGray, 2},       // the body
+    {"Shape1", {8, 32, 386, 160}, clSilver, clSilver, 1},    // Panel1's shadow
+    {"Shape3", {8, 444, 386, 118}, clSilver, clSilver, 1},   // Panel3's shadow
+    {"Shape2", {18, 198, 366, 240}, clSilver, clSilver, 1},  // Panel5's shadow
+};
+
 }  // namespace
 
 std::span<const TControlRow> MainForm1Layout() {
   return Rows;
+}
+
+std::span<const TSurfaceShape> MainForm1Surface() {
+  return Surface;
+}
+
+TFont MainForm1TitleFont() {
+  return LayoutFont("Tahoma", 12, clWhite, true);
 }
 
 }  // namespace tarnick

@@ -74,4 +74,21 @@ inline constexpr std::string_view TransferHint = " 変換後⇒PSP(MemoryStick)�
 // also their order on screen: later ones in front).
 std::span<const TControlRow> MainForm1Layout();
 
+// A shape painted on the window's own surface, not a child window: presses
+// on it reach the window, which moves by them. The outline lies inside the
+// bounds whatever the pen width.
+struct TSurfaceShape {
+  std::string_view Name;
+  TRowRect Rect;
+  TColor Fill, Pen;
+  int PenWidth = 1;
+};
+
+// The window's surface, painted in this order (later ones over earlier).
+std::span<const TSurfaceShape> MainForm1Surface();
+
+// The title label on the strip, painted over the shapes.
+inline constexpr TRowRect MainForm1TitleRect = {8, 6, 164, 14};
+TFont MainForm1TitleFont();
+
 }  // namespace tarnick
