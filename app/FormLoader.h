@@ -10,6 +10,12 @@
 
 namespace tarnick {
 
+// What both windows are laid out in: the face of their Japanese text, the
+// grey of their panels and the dark grey of their text.
+inline constexpr const char* LayoutGothic = "ＭＳ Ｐゴシック";
+inline constexpr TColor LayoutPanelColor = 15461355;  // 235, 235, 235
+inline constexpr TColor LayoutTextColor = 4605510;    // 70, 70, 70
+
 // A font of the layouts: face, character height in pixels, colour.
 TFont LayoutFont(const char* face, int pixels, TColor color, bool bold = false,
                  int charset = SHIFTJIS_CHARSET);

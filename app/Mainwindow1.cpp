@@ -52,8 +52,6 @@ const char* const InfoPageHost = "http://tarnick.example.jp";
 
 namespace {
 
-const char* const Gothic = "ＭＳ Ｐゴシック";
-
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -96,7 +94,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
   setFixedSize(400, 570);
   move(20, 20);
   setAutoFillBackground(false);
-  setFont(LayoutFont(Gothic, 12, clBlack).ToQFont());
+  setFont(LayoutFont(LayoutGothic, 12, clBlack).ToQFont());
   CreateControls();
 
   // Construction steps: drops, the program folder, the two lists.
@@ -176,7 +174,7 @@ void TMainForm1::CreateControls() {
   AppHint1 = std::make_unique<TAppHint>(this);
   AppHint1->BGColor = clBlack;
   AppHint1->Brush().Color = clSilver;
-  AppHint1->Font().Assign(LayoutFont(Gothic, 16, clWhite, true));
+  AppHint1->Font().Assign(LayoutFont(LayoutGothic, 16, clWhite, true));
   AppHint1->SetHintPause(500);
   AppHint1->SetHidePause(2500);
   AppHint1->SetShortPause(0);

@@ -21,14 +21,10 @@ namespace tarnick {
 
 namespace {
 
-constexpr TColor PanelColor = 15461355;  // 235, 235, 235
-constexpr TColor TextColor = 4605510;    // 70, 70, 70
 constexpr TColor TitleButtonColor = 10329501;
 constexpr TColor ColumnGrey = 15790320;
 constexpr TColor VideoColumn = 16762111;
 constexpr TColor AudioColumn = 16777156;
-
-const char* const Gothic = "ＭＳ Ｐゴシック";
 
 // ---------------------------------------------------------------- looks
 
@@ -42,14 +38,14 @@ void RaisedPanel(QWidget& w) {
   auto& p = As<TWinPanel>(w);
   p.BevelOuter = TWinPanel::bvRaised;
   p.BevelInner = TWinPanel::bvLowered;
-  p.SetColor(PanelColor);
+  p.SetColor(LayoutPanelColor);
 }
 
 void DropPanel(QWidget& w) {
   auto& p = As<TWinPanel>(w);
   p.BevelOuter = TWinPanel::bvLowered;
-  p.SetColor(PanelColor);
-  p.Font().Assign(LayoutFont(Gothic, 16, TextColor, true));
+  p.SetColor(LayoutPanelColor);
+  p.Font().Assign(LayoutFont(LayoutGothic, 16, LayoutTextColor, true));
   p.setCursor(Qt::CrossCursor);
 }
 
@@ -77,7 +73,7 @@ void TitleButton(QWidget& w) {
 
 void ClearButton(QWidget& w) {
   auto& b = As<TPCVFadeButton>(w);
-  b.Font().Assign(LayoutFont(Gothic, 11, clWhite));
+  b.Font().Assign(LayoutFont(LayoutGothic, 11, clWhite));
   b.SetColor(clSilver);
   b.SetFadeOnOver(false);
   b.SetFadeOnLeave(false);
@@ -87,7 +83,7 @@ void ClearButton(QWidget& w) {
 
 void StartButton(QWidget& w) {
   auto& b = As<TPCVFadeButton>(w);
-  b.Font().Assign(LayoutFont(Gothic, 12, clWhite, true));
+  b.Font().Assign(LayoutFont(LayoutGothic, 12, clWhite, true));
   b.SetColor(clSilver);
   b.SetFadeOnOver(false);
   b.SetFadeOnLeave(false);
@@ -97,7 +93,7 @@ void StartButton(QWidget& w) {
 
 void SourceList(QWidget& w) {
   auto& l = As<QListWidget>(w);
-  l.setFont(LayoutFont(Gothic, 11, clBlack).ToQFont());
+  l.setFont(LayoutFont(LayoutGothic, 11, clBlack).ToQFont());
   l.setSelectionMode(QAbstractItemView::SingleSelection);
   l.setUniformItemSizes(true);
   l.setStyleSheet(
@@ -111,13 +107,13 @@ void ComboList(TMultiColComboBox& c, std::span<const int> widths, std::span<cons
   c.SetColor(clWhite);
   c.SetDropDownCount(30);
   c.SetItemHeight(13);
-  c.Font().Assign(LayoutFont(Gothic, 11, TextColor));
+  c.Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor));
   c.Columns().Clear();
   for (std::size_t i = 0; i < widths.size(); ++i) {
     auto& col = c.Columns().Add();
     col.SetWidth(widths[i]);
     col.SetColor(colors[i]);
-    col.Font().Assign(LayoutFont(Gothic, 11, TextColor));
+    col.Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor));
   }
 }
 
@@ -147,7 +143,7 @@ void ShadowText(QWidget& w) {
   l.SetAutoSize(false);
   l.SetLayout(tlCenter);
   l.SetTransparent(true);
-  l.Font().Assign(LayoutFont(Gothic, 11, TextColor, true));
+  l.Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor, true));
   l.SetEllipsis(elNone);
   l.SetGradation(true);
   l.SetGradateVert(true);
@@ -163,13 +159,13 @@ void ShadowText(QWidget& w) {
 }
 
 void PlainText(QWidget& w) {
-  As<TStaticLabel>(w).Font().Assign(LayoutFont(Gothic, 11, TextColor));
+  As<TStaticLabel>(w).Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor));
 }
 
 void DigitBar(TDigitBar& d, TColor focus) {
   d.setCursor(Qt::PointingHandCursor);
   d.SetColor(clWhite);
-  d.Font().Assign(LayoutFont(Gothic, 12, TextColor));
+  d.Font().Assign(LayoutFont(LayoutGothic, 12, LayoutTextColor));
   d.SetAutoSize(false);
   d.SetBtnHeight(16);
   d.SetModes(
@@ -207,7 +203,7 @@ void FrameSizeBar(QWidget& w) {
 void FolderEdit(QWidget& w) {
   auto& e = As<TKitBrowseEdit>(w);
   e.setCursor(Qt::PointingHandCursor);
-  e.Font().Assign(LayoutFont(Gothic, 11, TextColor));
+  e.Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor));
   e.StartWithLast = true;
   e.SetCaretBlinkRate(200);
 }
@@ -215,11 +211,11 @@ void FolderEdit(QWidget& w) {
 void OptionBox(QWidget& w) {
   auto& c = As<TCheckBox>(w);
   c.setCursor(Qt::PointingHandCursor);
-  c.setFont(LayoutFont(Gothic, 12, clBlack).ToQFont());
+  c.setFont(LayoutFont(LayoutGothic, 12, clBlack).ToQFont());
   QPalette p = c.palette();
-  p.setColor(QPalette::WindowText, ToQColor(TextColor));
-  p.setColor(QPalette::Text, ToQColor(TextColor));
-  p.setColor(QPalette::ButtonText, ToQColor(TextColor));
+  p.setColor(QPalette::WindowText, ToQColor(LayoutTextColor));
+  p.setColor(QPalette::Text, ToQColor(LayoutTextColor));
+  p.setColor(QPalette::ButtonText, ToQColor(LayoutTextColor));
   c.setPalette(p);
 }
 

@@ -37,7 +37,7 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IRunCan
       QString::fromUtf8(ProgressForm1Text::Title.data(), ProgressForm1Text::Title.size()));
   setFixedSize(401, 72);
   SetColor(clBlack);
-  SetFont(LayoutFont("ＭＳ Ｐゴシック", 12, clWindowText));
+  SetFont(LayoutFont(LayoutGothic, 12, clWindowText));
   SetParentFont(false);
 
   TFormLoader layout(*this);

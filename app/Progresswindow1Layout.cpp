@@ -6,10 +6,6 @@ namespace tarnick {
 
 namespace {
 
-constexpr TColor Surface = 15461355;  // 0xEBEBEB
-constexpr TColor Text = 4605510;      // 0x464646
-const char* const Gothic = "ＭＳ Ｐゴシック";
-
 void OwnFont(TControl& c, const TFont& font) {
   c.SetFont(font);
   c.SetParentFont(false);
@@ -19,7 +15,7 @@ void OwnFont(TControl& c, const TFont& font) {
 
 void SurfaceShape(QWidget& w) {
   auto& s = As<TRectShape>(w);
-  s.Brush.Color = Surface;
+  s.Brush.Color = LayoutPanelColor;
   s.Pen.Color = clBlack;
 }
 
@@ -31,8 +27,8 @@ void PreviewFrame(QWidget& w) {
 
 void NameText(QWidget& w) {
   auto& l = As<TAutoLabel>(w);
-  l.SetColor(Surface);
-  OwnFont(l, LayoutFont("Tahoma", 12, Text, true, DEFAULT_CHARSET));
+  l.SetColor(LayoutPanelColor);
+  OwnFont(l, LayoutFont("Tahoma", 12, LayoutTextColor, true, DEFAULT_CHARSET));
 }
 
 void BatchBar(QWidget& w) {
@@ -47,7 +43,7 @@ void BatchBar(QWidget& w) {
   p.SetShowText(true);
   p.SetShowTextStyle(stsPercent);
   p.SetTransparentGlyph(true);
-  OwnFont(p, LayoutFont(Gothic, 11, Text));
+  OwnFont(p, LayoutFont(LayoutGothic, 11, LayoutTextColor));
 }
 
 void ButtonPanel(QWidget& w) {
