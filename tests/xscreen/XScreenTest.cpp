@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,17 @@ std::string gDisplay;
 pid_t gXvfb = -1;
 Display* gDpy = nullptr;
 
+// A window may go between listing the tree and asking for its attributes
+// (the hint closing, the progress window at the batch's end). Xlib's own
+// handler would end the test process there and leave the program and the
+// server running; such errors are only counted, and the call's result says
+// the window is gone.
+int gXErrors = 0;
+int IgnoreXError(Display*, XErrorEvent*) {
+  ++gXErrors;
+  return 0;
+}
+
 // Polls a condition until it holds or the deadline passes.
 bool WaitFor(const std::function<bool()>& done, int ms) {
   const auto end = Clock::now() + milliseconds(ms);
@@ -56,6 +68,7 @@ std::string StartXvfb() {
   if (pipe(fds) != 0) return {};
   gXvfb = fork();
   if (gXvfb == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     int devnull = open("/dev/null", O_WRONLY);
@@ -223,6 +236,7 @@ class XScreenTest : public testing::Test {
   void Launch(const std::vector<std::string>& args = {}) {
     app = fork();
     if (app == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       setenv("DISPLAY", gDisplay.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
       setenv("FAKE_FFMPEG_LOG", (folder + "/encoder-runs.log").c_str(), 1);
@@ -455,6 +469,7 @@ int main(int argc, char** argv) {
     StopProcess(x);
     return 77;
   }
+  XSetErrorHandler(IgnoreXError);
   int ev, er, major, minor;
   if (!XTestQueryExtension(gDpy, &ev, &er, &major, &minor)) {
     std::printf("SKIPPED: the X server has no XTEST extension\n");
