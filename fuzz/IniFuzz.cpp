@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ScratchFolder.h"
 #include "engine/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -17,10 +18,6 @@
 namespace {
 
 using namespace tarnick;
-
-std::string ScratchPath() {
-  return "/tmp/tarnick-fuzz-ini-" + std::to_string(::getpid()) + ".ini";
-}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -59,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The program's own names and values are UTF-8; the file may be anything.
   if (!IsValidUtf8(section) || !IsValidUtf8(key) || !IsValidUtf8(value)) return -1;
 
-  static const std::string path = ScratchPath();
+  static const std::string path = ScratchFile("Tarnick.ini");
   WriteFile(path, in);
   IniFile file = IniFile::Open(path);
   const std::string before = file.Text();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "ScratchFolder.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(DecodeFileText(bytes) == (IsValidUtf8(bytes) ? bytes : decoded));
   if (IsValidUtf8(bytes)) FUZZ_CHECK(Utf8ToCp932(bytes).size() <= bytes.size());
 
-  static const std::string path = "/tmp/tarnick-fuzz-text-" + std::to_string(::getpid()) + ".txt";
+  static const std::string path = ScratchFile("profile.txt");
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   const std::vector<std::string> lines = ReadTextFileLines(path);
   // A UTF-8 byte order mark is dropped before the encoding is judged.
