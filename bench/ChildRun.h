@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace tarnick::bench {
 struct Cost {
   double Wall = 0;
   double Cpu = 0;
+  double Own = 0;
   int Code = -1;
 };
 
@@ -29,11 +32,41 @@ inline double ChildrenCpu() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+inline double TickSeconds() {
+  return 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Seconds of CPU in fields 14 and 15 (own) or 16 and 17 (waited children)
+// of /proc/PID/stat; read of a zombie, so the numbers are final. The kernel
+// gives them in whole clock ticks (TickSeconds()), cut down.
+inline double ZombieCpu(pid_t pid, bool children) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char buf[2048];
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // The command name may hold blanks and parentheses: count from its end.
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return 0;
+  unsigned long long v[4] = {};
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &v[0],
+                  &v[1], &v[2], &v[3]) != 4)
+    return 0;
+  return static_cast<double>(children ? v[2] + v[3] : v[0] + v[1]) * TickSeconds();
+}
+
 // Runs argv with standard input, output and error on the null device.
-inline Cost RunChild(const std::vector<std::string>& args) {
+// `Own` is the CPU of the program itself, without the children it waited
+// for, read before it is reaped.
+inline Cost RunChild(const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The child's own streams are replaced: what this program has buffered
+  // must not be written twice by it.
+  std::fflush(nullptr);
   const double cpu = ChildrenCpu();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -41,13 +74,18 @@ inline Cost RunChild(const std::vector<std::string>& args) {
     freopen("/dev/null", "r", stdin);
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
+    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  siginfo_t ended{};
+  waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+  const auto end = std::chrono::steady_clock::now();
+  Cost c;
+  c.Own = ZombieCpu(pid, false);
   int status = 0;
   waitpid(pid, &status, 0);
-  Cost c;
-  c.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  c.Wall = std::chrono::duration<double>(end - start).count();
   c.Cpu = ChildrenCpu() - cpu;
   c.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return c;

@@ -9,6 +9,18 @@
 // described one-second pauses of the command line (one per side thumbnail;
 // the console shows no preview, so it waits for none) are taken off its wall
 // time: none here. CPU from RUSAGE_CHILDREN.
+//
+// On a shared machine two runs of the same encode differ by more than the
+// few per cent sought, so the cost is also weighed by its parts, each of
+// which does not vary with the encoder: the command line's own CPU in the
+// real runs (its process alone, read before it is reaped), and its fixed
+// wall time (start, planning, the end of each run noticed, the output
+// checked) from TARNICK_BENCH_FIXED_RUNS rounds (default 21) with an
+// encoder that ends at once (the test fake) against the same fake run bare.
+// The `_by_parts` ratios add these to the bare encode's median; the command
+// line's CPU (one clock tick added, as the kernel cuts it down to whole
+// ticks) during the real encode beyond the fixed rounds is counted as if it
+// all held the encoder up.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -48,6 +60,63 @@ std::string ShellWord(const std::string& s) {
   return out + "'";
 }
 
+// The words of a shell-quoted line, as the shell splits them, so the bare
+// runs start the encoder itself and pay for no shell.
+std::vector<std::string> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  FILE* p = popen(("set -- " + line + "; printf '%s\\0' \"$@\"").c_str(), "r");
+  if (!p) return words;
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  pclose(p);
+  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+       start = end + 1)
+    words.push_back(text.substr(start, end - start));
+  return words;
+}
+
+struct BareLines {
+  std::vector<std::vector<std::string>> Runs;
+  int SideThumbnails = 0;
+};
+
+// The conversion lines of the command line's dry run, with `pathFirst` at
+// the head of PATH, the pass log folder made real.
+BareLines DryRunLines(const std::vector<std::string>& cli, const std::string& clip,
+                      const std::string& pathFirst, const std::string& passDir) {
+  std::string dry;
+  if (!pathFirst.empty()) dry = "PATH=" + ShellWord(pathFirst) + ":\"$PATH\" ";
+  for (const auto& a : cli) dry += ShellWord(a) + " ";
+  dry += "--dry-run " + ShellWord(clip) + " 2>/dev/null";
+  BareLines out;
+  const std::string placeholder =
+      QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX").toStdString();
+  for (std::string line : OutputLines(dry)) {
+    if (line.find("image2") != std::string::npos) {
+      // The console makes no preview; a side thumbnail costs it a pause.
+      if (line.find("_thumb.jpg") == std::string::npos) ++out.SideThumbnails;
+      continue;
+    }
+    if (auto at = line.find(placeholder); at != std::string::npos)
+      line.replace(at, placeholder.size(), passDir);
+    out.Runs.push_back(ShellWords(line));
+  }
+  return out;
+}
+
+Cost RunBare(const BareLines& lines) {
+  Cost b;
+  for (const auto& run : lines.Runs) {
+    const Cost one = RunChild(run);
+    b.Wall += one.Wall;
+    b.Cpu += one.Cpu;
+    b.Code = one.Code;
+    if (b.Code != 0) break;
+  }
+  return b;
+}
+
 void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   const int passes = static_cast<int>(state.range(0));
   QTemporaryDir dir;
@@ -77,48 +146,47 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
                                   out,
                                   passes == 2 ? "--two-pass" : "--one-pass"};
   // The bare lines are the program's own, as its dry run prints them.
-  std::string dry;
-  for (const auto& a : cli) dry += ShellWord(a) + " ";
-  dry += "--dry-run " + ShellWord(clip) + " 2>/dev/null";
-  std::vector<std::string> bare;
-  int sideThumbnails = 0;
-  const std::string placeholder =
-      QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX").toStdString();
-  for (std::string line : OutputLines(dry)) {
-    if (line.find("image2") != std::string::npos) {
-      // The console makes no preview; a side thumbnail costs it a pause.
-      if (line.find("_thumb.jpg") == std::string::npos) ++sideThumbnails;
-      continue;
-    }
-    if (auto at = line.find(placeholder); at != std::string::npos)
-      line.replace(at, placeholder.size(), passDir.path().toStdString());
-    bare.push_back(line);
-  }
-  if (static_cast<int>(bare.size()) != passes) {
+  const BareLines bare = DryRunLines(cli, clip, "", passDir.path().toStdString());
+  if (static_cast<int>(bare.Runs.size()) != passes) {
     state.SkipWithError("the dry run did not give the conversion lines");
     return;
   }
+  const std::string fakeFirst = TARNICK_TEST_BIN_DIR;
+  const BareLines instant = DryRunLines(cli, clip, fakeFirst, passDir.path().toStdString());
+  const int sideThumbnails = bare.SideThumbnails;
   cli.push_back(clip);
   QDir().mkpath(QString::fromStdString(out));
+  const std::string outFile = out + "/clip.mp4";
+
+  // The command line's fixed cost, with an encoder that ends at once.
+  const std::string fakePath = "PATH=" + fakeFirst + ":" + std::getenv("PATH");
+  std::vector<double> fixedWall, fixedOwn;
+  for (int round = 0; round < EnvInt("TARNICK_BENCH_FIXED_RUNS", 21); ++round) {
+    QFile::remove(QString::fromStdString(outFile));
+    const Cost c = RunChild(cli, {fakePath});
+    QFile::remove(QString::fromStdString(outFile));
+    const Cost b = RunBare(instant);
+    if (c.Code != 0 || b.Code != 0 || instant.Runs.size() != bare.Runs.size()) {
+      state.SkipWithError("a run with the instant encoder failed");
+      return;
+    }
+    fixedWall.push_back(c.Wall - b.Wall);
+    fixedOwn.push_back(c.Own);
+  }
 
   // One second after every side thumbnail run; the dry run lists them.
   const double pauses = static_cast<double>(sideThumbnails);
-  std::vector<double> cliWall, cliCpu, bareWall, bareCpu, wallRatio, cpuRatio;
+  std::vector<double> cliWall, cliCpu, cliOwn, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
     for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
       Cost c, b;
       auto runCli = [&] {
-        QFile::remove(QString::fromStdString(out + "/clip.mp4"));
+        QFile::remove(QString::fromStdString(outFile));
         c = RunChild(cli);
       };
       auto runBare = [&] {
-        QFile::remove(QString::fromStdString(out + "/clip.mp4"));
-        for (const std::string& line : bare) {
-          const Cost one = RunChild({"/bin/sh", "-c", "exec " + line});
-          b.Wall += one.Wall;
-          b.Cpu += one.Cpu;
-          b.Code = one.Code;
-        }
+        QFile::remove(QString::fromStdString(outFile));
+        b = RunBare(bare);
       };
       if (round % 2 == 0)
         runCli(), runBare();
@@ -130,6 +198,7 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
       }
       cliWall.push_back(c.Wall - pauses);
       cliCpu.push_back(c.Cpu);
+      cliOwn.push_back(c.Own);
       bareWall.push_back(b.Wall);
       bareCpu.push_back(b.Cpu);
       wallRatio.push_back(cliWall.back() / b.Wall);
@@ -151,6 +220,15 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   state.counters["cpu_ratio_hi"] = *cpuHigh;
   state.counters["wall_ratio_of_medians"] = Median(cliWall) / Median(bareWall);
   state.counters["cpu_ratio_of_medians"] = Median(cliCpu) / Median(bareCpu);
+  const double fixed = Median(fixedWall);
+  // Counted in whole ticks, cut down: one more tick is the bound.
+  const double own = Median(cliOwn) + TickSeconds();
+  const double wallByParts = fixed + std::max(0.0, own - Median(fixedOwn));
+  state.counters["cli_own_cpu_s"] = Median(cliOwn);
+  state.counters["fixed_wall_s"] = fixed;
+  state.counters["fixed_own_cpu_s"] = Median(fixedOwn);
+  state.counters["cpu_ratio_by_parts"] = (Median(bareCpu) + own) / Median(bareCpu);
+  state.counters["wall_ratio_by_parts"] = (Median(bareWall) + wallByParts) / Median(bareWall);
   state.SetLabel(passes == 1 ? "one pass" : "two passes");
 }
 BENCHMARK(BM_CliAgainstBareFfmpeg)
