@@ -40,18 +40,18 @@ namespace {
 
 using namespace bench;
 
-std::vector<std::string> OutputLines(const std::string& command) {
-  std::vector<std::string> lines;
+// What a shell command prints, cut at every `end` byte.
+std::vector<std::string> OutputParts(const std::string& command, char end) {
+  std::vector<std::string> parts;
   FILE* p = popen(command.c_str(), "r");
-  if (!p) return lines;
+  if (!p) return parts;
   std::string text;
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
   pclose(p);
-  for (std::size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos;
-       start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  return lines;
+  for (std::size_t start = 0, at; (at = text.find(end, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  return parts;
 }
 
 std::string ShellWord(const std::string& s) {
@@ -63,17 +63,7 @@ std::string ShellWord(const std::string& s) {
 // The words of a shell-quoted line, as the shell splits them, so the bare
 // runs start the encoder itself and pay for no shell.
 std::vector<std::string> ShellWords(const std::string& line) {
-  std::vector<std::string> words;
-  FILE* p = popen(("set -- " + line + "; printf '%s\\0' \"$@\"").c_str(), "r");
-  if (!p) return words;
-  std::string text;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-  pclose(p);
-  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
-       start = end + 1)
-    words.push_back(text.substr(start, end - start));
-  return words;
+  return OutputParts("set -- " + line + "; printf '%s\\0' \"$@\"", '\0');
 }
 
 struct BareLines {
@@ -92,7 +82,7 @@ BareLines DryRunLines(const std::vector<std::string>& cli, const std::string& cl
   BareLines out;
   const std::string placeholder =
       QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX").toStdString();
-  for (std::string line : OutputLines(dry)) {
+  for (std::string line : OutputParts(dry, '\n')) {
     if (line.find("image2") != std::string::npos) {
       // The console makes no preview; a side thumbnail costs it a pause.
       if (line.find("_thumb.jpg") == std::string::npos) ++out.SideThumbnails;
