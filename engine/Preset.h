@@ -73,10 +73,10 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit);
 // table does not hold.
 int SampleRateIndexOf(int hz);
 
-// Applies the selected preset (the preset list's change handler): size,
-// codec, frame rate, bit rates and sample rate from its columns. A column that is not a number
-// raises EConvertError; the controls set before keep their values and the target column is back at
-// 0.
+// Applies the selected preset (the preset list's change handler): size, codec, frame
+// rate, bit rates and sample rate from its columns. A column that is not a number raises
+// EConvertError; the controls set before keep their values and the target column is back
+// at 0.
 void ApplySelectedPreset(IPresetTarget& target);
 
 }  // namespace tarnick
