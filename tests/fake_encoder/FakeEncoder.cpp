@@ -230,6 +230,21 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     std::fprintf(stderr, "%s: %s\n", out.c_str(), std::strerror(errno));
     return 1;
   }
+  // Like ffmpeg, a short write is followed by one for the rest, so a full
+  // disk is told by the errno of the write that fails.
+  auto writeAll = [fd](const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = write(fd, data, size);
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = ENOSPC;
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  };
   // What ffmpeg says when the disk fills up.
   auto failedWrite = [&out] {
     std::fprintf(stderr, "Error writing trailer of %s: %s\n", out.c_str(), std::strerror(errno));
@@ -262,8 +277,7 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     head += std::string{static_cast<char>(mdat >> 24), static_cast<char>(mdat >> 16),
                         static_cast<char>(mdat >> 8), static_cast<char>(mdat)};
     head += "mdat";
-    if (write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size()))
-      return failedWrite();
+    if (!writeAll(head.data(), head.size())) return failedWrite();
   }
   const long ms = EnvNumber("FAKE_FFMPEG_WRITE_MS", 0);
   const std::string gate = Env("FAKE_FFMPEG_GATE");
@@ -277,7 +291,7 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     long n = i + 1 == steps ? bytes - written : bytes / steps;
     while (n > 0) {
       const long piece = std::min(n, static_cast<long>(chunk.size()));
-      if (write(fd, chunk.data(), static_cast<std::size_t>(piece)) != piece) return failedWrite();
+      if (!writeAll(chunk.data(), static_cast<std::size_t>(piece))) return failedWrite();
       n -= piece;
       written += piece;
     }
@@ -298,8 +312,7 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
         "\0\0\0\0\0\0\0\0",
         16);
     if (noMoov) moov = std::string(16, '\0');
-    if (write(fd, moov.data(), moov.size()) != static_cast<ssize_t>(moov.size()))
-      return failedWrite();
+    if (!writeAll(moov.data(), moov.size())) return failedWrite();
   }
   close(fd);
   Progress(progress, static_cast<double>(duration), true);
