@@ -108,6 +108,7 @@ struct ListedFiles : IFileOps {
   std::int64_t FileSize(const std::string&) const override { return -1; }
   bool IsCompleteMp4(const std::string&) const override { return true; }
   bool IsSideThumbnailImage(const std::string&) const override { return false; }
+  std::string ChangeStamp(const std::string&) const override { return {}; }
   FileIdentity Identify(const std::string& path) const override {
     FileIdentity id;
     id.Path = path;

@@ -246,10 +246,16 @@ class Batch {
       }
     }
 
+    // What stood at the output before this file's first run: only what
+    // its runs wrote there is ever removed.
+    if (p == 1 || stampedOutput_ != output) {
+      stampedOutput_ = output;
+      outputBefore_ = c_.Files.ChangeStamp(output);
+    }
     const RunOutcome run = c_.Launcher.RunConversion(command, c_.Pump);
     if (!run.Started) return PassEnd::EncoderMissing;
     if (c_.Progress.GetCancelAnswer() == CancelAnswer::Cancelled) {
-      c_.Files.Delete(output);
+      RemoveWhatTheRunsWrote(output);
       // What this file's thumbnail runs wrote goes with its output.
       c_.Launcher.EndThumbnailRuns();
       if (!sideThumbnail.empty()) c_.Files.Delete(sideThumbnail);
@@ -259,9 +265,20 @@ class Batch {
     ++result_.PassesRun;
     // A full disk lets ffmpeg end with 0 and a file without its index.
     if (!run.NormalExit || run.ExitCode != 0 || !run.WriteError.empty() ||
-        !c_.Files.IsCompleteMp4(output))
+        !c_.Files.IsCompleteMp4(output)) {
       result_.AnyPassFailed = true;
+      // A failed file leaves nothing that looks converted (a crash, a full
+      // disk, a pulled Memory Stick leave a file no player takes).
+      RemoveWhatTheRunsWrote(output);
+    }
     return PassEnd::Done;
+  }
+
+  // A run that failed or was ended before it opened the output leaves an
+  // earlier file there as it was; what a run wrote goes.
+  void RemoveWhatTheRunsWrote(const std::string& output) {
+    const std::string now = c_.Files.ChangeStamp(output);
+    if (!now.empty() && now != outputBefore_) c_.Files.Delete(output);
   }
 
   // A preview that is no JPEG is dropped like a missing one; a leftover
@@ -280,6 +297,8 @@ class Batch {
   ConversionSettings settings_;
   std::string programFolder_;
   BatchResult result_;
+  std::string stampedOutput_;
+  std::string outputBefore_;
 };
 
 }  // namespace

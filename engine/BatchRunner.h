@@ -157,6 +157,10 @@ class IFileOps : public IFileIdentity {
   // True when the file is a JPEG of the side thumbnail's size (160x120),
   // as an earlier batch leaves it.
   virtual bool IsSideThumbnailImage(const std::string& path) const = 0;
+  // Changes whenever the file is written, cut short or replaced (its
+  // device, inode, size and times); empty when nothing is there. Taken
+  // without opening the file.
+  virtual std::string ChangeStamp(const std::string& path) const = 0;
 };
 
 // How a conversion run ended.

@@ -92,6 +92,17 @@ bool FileOps::IsSideThumbnailImage(const std::string& path) const {
   return size && size->Width == SideThumbnailWidth && size->Height == SideThumbnailHeight;
 }
 
+std::string FileOps::ChangeStamp(const std::string& path) const {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  // Opening with truncation moves the change time even where the size
+  // comes out the same.
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+         std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+         std::to_string(st.st_ctim.tv_nsec);
+}
+
 FileIdentity FileOps::Identify(const std::string& path) const {
   return IdentifyFile(path);
 }

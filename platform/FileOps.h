@@ -16,6 +16,7 @@ class FileOps : public IFileOps {
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
   bool IsSideThumbnailImage(const std::string& path) const override;
+  std::string ChangeStamp(const std::string& path) const override;
   FileIdentity Identify(const std::string& path) const override;
 };
 

@@ -36,6 +36,7 @@ struct Sizes : IFileOps {
   }
   bool IsCompleteMp4(const std::string&) const override { return false; }
   bool IsSideThumbnailImage(const std::string&) const override { return false; }
+  std::string ChangeStamp(const std::string&) const override { return {}; }
   FileIdentity Identify(const std::string&) const override { return {}; }
 };
 

@@ -405,8 +405,11 @@ TEST_F(CliProcess, OutputWithoutItsIndexIsAFailure) {
   test::CliRun cut = Run(args, {"FAKE_FFMPEG_NO_MOOV=1"}, fakePath);
   EXPECT_EQ(cut.Code, ExitFailed) << cut.Out;
   EXPECT_NE(cut.Err.find("no complete MP4"), std::string::npos) << cut.Err;
+  // Neither leaves a file that looks converted.
+  EXPECT_FALSE(fs::exists(out_ + "/clip.mp4"));
   test::CliRun good = Run(args, {}, fakePath);
   EXPECT_EQ(good.Code, ExitConverted) << good.Out << good.Err;
+  EXPECT_TRUE(fs::exists(out_ + "/clip.mp4"));
 }
 
 }  // namespace
@@ -584,6 +587,9 @@ TEST_F(CliProcess, FaultTable) {
     int Signal;  // sent once the first output exists; 0 for none
     int Exit;
     std::vector<std::string> Said;  // in what the program wrote
+    // Outputs, below the row's folder, that no failed or cancelled run may
+    // leave behind.
+    std::vector<std::string> Gone = {};
   };
   std::unique_ptr<ScopedTmpfs> mount;
   const std::vector<std::string> names = {"a b.avi",
@@ -612,7 +618,8 @@ TEST_F(CliProcess, FaultTable) {
        },
        0,
        ExitFailed,
-       {"0 converted, 1 failed", "the encoder crashed"}},
+       {"0 converted, 1 failed", "the encoder crashed"},
+       {"out/a.mp4"}},
       {"encoder writes nothing",
        {"FAKE_FFMPEG_NO_OUTPUT=1"},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
@@ -629,7 +636,8 @@ TEST_F(CliProcess, FaultTable) {
        },
        SIGTERM,
        128 + SIGTERM,
-       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"}},
+       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"},
+       {"out/a.mp4"}},
       {"encoder ignores SIGTERM, Ctrl-C",
        {"FAKE_FFMPEG_HANG=1", "FAKE_FFMPEG_IGNORE_TERM=1"},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
@@ -637,7 +645,8 @@ TEST_F(CliProcess, FaultTable) {
        },
        SIGINT,
        128 + SIGINT,
-       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"}},
+       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"},
+       {"out/a.mp4"}},
       {"output folder below a file",
        {},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
@@ -671,7 +680,8 @@ TEST_F(CliProcess, FaultTable) {
        },
        0,
        ExitFailed,
-       {"0 converted, 2 failed", "No space left on device"}},
+       {"0 converted, 2 failed", "No space left on device"},
+       {"out/a.mp4", "out/b.mp4"}},
       {"names the shell or ffmpeg would take apart",
        {},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
@@ -762,6 +772,7 @@ TEST_F(CliProcess, FaultTable) {
     for (const auto& text : row.Said)
       EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
     for (const auto& [path, bytes] : before) EXPECT_EQ(ReadFile(path), bytes) << path;
+    for (const auto& gone : row.Gone) EXPECT_FALSE(fs::exists(folder + "/" + gone)) << gone;
     for (pid_t run : FakeRuns(log))
       EXPECT_TRUE(WaitFor([&] { return !StillRunning(run); }, 10)) << run;
     // What a shell would have made of the names.

@@ -511,7 +511,8 @@ TEST_F(BatchWithFfmpeg, FullDiskIsAFailedPass) {
   EXPECT_EQ(r.End, BatchEnd::Completed);
   EXPECT_TRUE(r.AnyPassFailed);
   EXPECT_EQ(w.messages, std::vector<std::string>{std::string(UnsupportedFilesMessage)});
-  EXPECT_FALSE(files.IsCompleteMp4(disk + "/clip.mp4"));
+  // The stick keeps no remainder that looks converted, and has its room back.
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(disk + "/clip.mp4")));
 }
 
 std::string FileBytes(const std::string& path) {

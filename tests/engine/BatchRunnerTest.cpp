@@ -37,6 +37,8 @@ class FakeWorld : public IBatchHost,
   std::set<std::string> specials;            // pipes, devices, sockets
   std::set<std::string> broken;              // outputs without their index (no moov)
   std::set<std::string> photos;              // existing JPEGs that are no side thumbnail
+  std::set<std::string> untouched;           // outputs a run leaves as they were (it failed first)
+  std::map<std::string, int> writes;         // how often a run wrote each output
   std::map<std::string, std::string> links;  // another name of an existing file
   std::vector<std::string> refusals;
   std::vector<std::string> skippedThumbnails;
@@ -154,9 +156,15 @@ class FakeWorld : public IBatchHost,
     pump.ProcessMessages();
     if (duringRun) duringRun();
     running = false;
-    if (encoder) return encoder(cmd);
-    files.insert(cmd.Arguments.back());
-    return {true, true, 0};
+    const std::string& out = cmd.Arguments.back();
+    RunOutcome outcome{true, true, 0};
+    if (encoder)
+      outcome = encoder(cmd);
+    else
+      files.insert(out);
+    // An output there after the run was written by it, unless named untouched.
+    if (files.count(out) && !untouched.count(out)) ++writes[out];
+    return outcome;
   }
   std::string EncoderSearchText() const override { return "/opt/tarnick/ffmpeg, PATH"; }
   void EndThumbnailRuns() override {
@@ -193,6 +201,11 @@ class FakeWorld : public IBatchHost,
   }
   bool IsSideThumbnailImage(const std::string& p) const override {
     return files.count(p) != 0 && photos.count(p) == 0;
+  }
+  std::string ChangeStamp(const std::string& p) const override {
+    if (!files.count(p)) return {};
+    auto it = writes.find(p);
+    return "written " + std::to_string(it == writes.end() ? 0 : it->second);
   }
   // Windows names ignore letter case; a link names its target. Sources
   // exist unless they are named missing.
@@ -385,6 +398,8 @@ TEST(BatchRunner, FailedRunsSetTheErrorFlagOnceAndTheBatchGoesOn) {
     EXPECT_EQ(r.End, BatchEnd::Completed) << c.name;
     EXPECT_TRUE(r.AnyPassFailed) << c.name;
     EXPECT_EQ(w.conversions.size(), 3u) << c.name;
+    EXPECT_FALSE(w.Exists("D:\\out\\a.mp4") || w.Exists("D:\\out\\c.mp4")) << c.name;
+    EXPECT_TRUE(w.Exists("D:\\out\\b.mp4")) << c.name;
     EXPECT_EQ(w.messages, std::vector<std::string>{std::string(UnsupportedFilesMessage)}) << c.name;
     EXPECT_EQ(w.beeps, 2) << c.name;
     std::vector<std::string> tail(w.log.end() - 6, w.log.end());
@@ -712,6 +727,61 @@ TEST(BatchRunner, PassCountsOnlyWhenTheOutputIsACompleteMp4AndNoWriteFailed) {
     BatchResult r = w.Run();
     EXPECT_EQ(r.AnyPassFailed, c.failed) << c.name;
     EXPECT_EQ(w.messages.size(), c.failed ? 1u : 0u) << c.name;
+  }
+}
+
+// A failed or cancelled file leaves nothing its runs wrote at the output,
+// and never removes an earlier file that its runs did not touch.
+TEST(BatchRunner, FailedFileLeavesNoOutputButAnEarlierOneItDidNotTouch) {
+  struct Case {
+    const char* name;
+    bool twoPass;
+    bool earlier;    // an output from before the batch is there
+    bool touches;    // the failing run opens the output
+    bool broken;     // ... and leaves it without its index
+    bool cancelled;  // the run is cancelled instead of failing
+    RunOutcome failing;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {"crash after writing", false, false, true, false, false, {true, false, 0}, false},
+      {"crash over an earlier output", false, true, true, false, false, {true, false, 0}, false},
+      {"exit 1 before opening the output", false, true, false, false, false, {true, true, 1}, true},
+      {"no index", false, false, true, true, false, {true, true, 0}, false},
+      {"write error", false, false, true, false, false, {true, true, 0, "No space left"}, false},
+      {"second pass fails", true, false, true, false, false, {true, true, 1}, false},
+      {"cancelled before opening the output",
+       false,
+       true,
+       false,
+       false,
+       true,
+       {true, false, 0},
+       true},
+      {"cancelled after writing", false, false, true, false, true, {true, false, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWorld w = PosixWorld();
+    w.sources = {"/v/a.avi"};
+    w.settings.TwoPass = c.twoPass;
+    const std::string out = "/out/a.mp4";
+    if (c.earlier) w.files.insert(out);
+    if (!c.touches) w.untouched.insert(out);
+    const std::size_t failingRun = c.twoPass ? 2 : 1;
+    w.duringRun = [&] {
+      if (c.cancelled && w.conversions.size() == failingRun) w.answer = CancelAnswer::Cancelled;
+    };
+    w.encoder = [&](const EncoderCommand& cmd) {
+      const bool fails = w.conversions.size() == failingRun;
+      if (!fails || c.touches) w.files.insert(cmd.Arguments.back());
+      if (fails && c.broken) w.broken.insert(cmd.Arguments.back());
+      return fails ? c.failing : RunOutcome{true, true, 0};
+    };
+    const BatchResult r = w.Run();
+    EXPECT_EQ(r.AnyPassFailed, !c.cancelled);
+    EXPECT_EQ(w.Exists(out), c.kept);
+    EXPECT_EQ(w.Only({"delete /out/a.mp4"}).size(), c.kept ? 0u : 1u);
   }
 }
 
