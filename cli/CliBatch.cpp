@@ -188,12 +188,13 @@ class ConsoleLauncher : public IProcessLauncher {
       failure = "the encoder crashed";
     } else if (!outcome.WriteError.empty()) {
       failure = outcome.WriteError;
-    } else if (outcome.ExitCode != 0 || FileSizeOf(host_.CurrentOutput()) < 0) {
+    } else if (outcome.ExitCode != 0) {
       failure = LastNonEmptyLine(ReadLogTail(inner_.LogPath(), logStart, 64 << 10));
       if (failure.empty() || failure.rfind("$ ", 0) == 0)
-        failure = outcome.ExitCode != 0
-                      ? "the encoder ended with exit code " + std::to_string(outcome.ExitCode)
-                      : "the encoder wrote no output";
+        failure = "the encoder ended with exit code " + std::to_string(outcome.ExitCode);
+    } else if (FileSizeOf(host_.CurrentOutput()) < 0) {
+      // Its last words would tell of a run that went well.
+      failure = "the encoder wrote no output";
     } else if (!IsCompleteMp4File(host_.CurrentOutput())) {
       failure = "the output is no complete MP4 (its index is missing)";
     }

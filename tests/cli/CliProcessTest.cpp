@@ -625,10 +625,9 @@ TEST_F(CliProcess, FaultTable) {
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
          return std::vector<std::string>{"--output", f + "/out", dir_.Write(f + "/a.avi", "x")};
        },
-       // The reason given is the encoder's last line.
        0,
        ExitFailed,
-       {"0 converted, 1 failed", "a.avi: fake encoder: converting to "}},
+       {"0 converted, 1 failed", "a.avi: the encoder wrote no output"}},
       {"encoder hangs, SIGTERM to the program",
        {"FAKE_FFMPEG_HANG=1"},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
