@@ -36,10 +36,10 @@ inline double TickSeconds() {
   return 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Seconds of CPU in fields 14 and 15 (own) or 16 and 17 (waited children)
-// of /proc/PID/stat; read of a zombie, so the numbers are final. The kernel
+// Seconds of CPU the process itself used (fields 14 and 15 of
+// /proc/PID/stat), read of a zombie, so the numbers are final. The kernel
 // gives them in whole clock ticks (TickSeconds()), cut down.
-inline double ZombieCpu(pid_t pid, bool children) {
+inline double ZombieOwnCpu(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
   if (!f) return 0;
   char buf[2048];
@@ -49,11 +49,11 @@ inline double ZombieCpu(pid_t pid, bool children) {
   // The command name may hold blanks and parentheses: count from its end.
   const char* p = std::strrchr(buf, ')');
   if (!p) return 0;
-  unsigned long long v[4] = {};
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &v[0],
-                  &v[1], &v[2], &v[3]) != 4)
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
+      2)
     return 0;
-  return static_cast<double>(children ? v[2] + v[3] : v[0] + v[1]) * TickSeconds();
+  return static_cast<double>(user + system) * TickSeconds();
 }
 
 // Runs argv with standard input, output and error on the null device.
@@ -82,7 +82,7 @@ inline Cost RunChild(const std::vector<std::string>& args,
   waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
   const auto end = std::chrono::steady_clock::now();
   Cost c;
-  c.Own = ZombieCpu(pid, false);
+  c.Own = ZombieOwnCpu(pid);
   int status = 0;
   waitpid(pid, &status, 0);
   c.Wall = std::chrono::duration<double>(end - start).count();

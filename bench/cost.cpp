@@ -137,13 +137,12 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
                                   passes == 2 ? "--two-pass" : "--one-pass"};
   // The bare lines are the program's own, as its dry run prints them.
   const BareLines bare = DryRunLines(cli, clip, "", passDir.path().toStdString());
-  if (static_cast<int>(bare.Runs.size()) != passes) {
+  const std::string fakeFirst = TARNICK_TEST_BIN_DIR;
+  const BareLines instant = DryRunLines(cli, clip, fakeFirst, passDir.path().toStdString());
+  if (static_cast<int>(bare.Runs.size()) != passes || instant.Runs.size() != bare.Runs.size()) {
     state.SkipWithError("the dry run did not give the conversion lines");
     return;
   }
-  const std::string fakeFirst = TARNICK_TEST_BIN_DIR;
-  const BareLines instant = DryRunLines(cli, clip, fakeFirst, passDir.path().toStdString());
-  const int sideThumbnails = bare.SideThumbnails;
   cli.push_back(clip);
   QDir().mkpath(QString::fromStdString(out));
   const std::string outFile = out + "/clip.mp4";
@@ -156,7 +155,7 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
     const Cost c = RunChild(cli, {fakePath});
     QFile::remove(QString::fromStdString(outFile));
     const Cost b = RunBare(instant);
-    if (c.Code != 0 || b.Code != 0 || instant.Runs.size() != bare.Runs.size()) {
+    if (c.Code != 0 || b.Code != 0) {
       state.SkipWithError("a run with the instant encoder failed");
       return;
     }
@@ -165,7 +164,7 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   }
 
   // One second after every side thumbnail run; the dry run lists them.
-  const double pauses = static_cast<double>(sideThumbnails);
+  const double pauses = static_cast<double>(bare.SideThumbnails);
   std::vector<double> cliWall, cliCpu, cliOwn, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
     for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {

@@ -44,11 +44,9 @@ Display* gDpy = nullptr;
 // A window may go between listing the tree and asking for its attributes
 // (the hint closing, the progress window at the batch's end). Xlib's own
 // handler would end the test process there and leave the program and the
-// server running; such errors are only counted, and the call's result says
-// the window is gone.
-int gXErrors = 0;
+// server running; such errors are ignored, and the call's result says the
+// window is gone.
 int IgnoreXError(Display*, XErrorEvent*) {
-  ++gXErrors;
   return 0;
 }
 
