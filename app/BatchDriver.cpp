@@ -3,82 +3,25 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "engine/Exception.h"
 #include "platform/QuitSignals.h"
 #include "toolkit/Dialogs.h"
 
 namespace tarnick {
 
-void TToolkitNotifier::Beep() {
-  MessageBeep(0);
-}
-
-void TToolkitNotifier::ShowMessage(const std::string& text) {
-  QPointer<TProgressForm1> form = FView ? FView->Form() : nullptr;
-  if (form) form->SetOnTop(false);
-  tarnick::ShowMessage(text);
-  if (form) form->SetOnTop(true);
-}
-
-// Stands between the runner and the window: passes every call on and keeps
-// the paths of the pass in progress for the progress window's size poll.
-class TBatchDriver::Paths : public IBatchHost, public IProgressSource {
- public:
-  IBatchHost* Host = nullptr;
-  std::string Source, Output;
-
-  void SetMainEnabled(bool enabled) override { Host->SetMainEnabled(enabled); }
-  std::string ScratchFolder() const override { return Host->ScratchFolder(); }
-  std::string EncoderFolder() const override { return Host->EncoderFolder(); }
-  int SourceCount() const override { return Host->SourceCount(); }
-  std::string SourceAt(int index) const override { return Host->SourceAt(index); }
-  ConversionSettings ReadConversionSettings() const override {
-    return Host->ReadConversionSettings();
-  }
-  void SetCurrentSource(const std::string& path) override {
-    Source = path;
-    Host->SetCurrentSource(path);
-  }
-  void SetCurrentOutput(const std::string& path) override {
-    Output = path;
-    Host->SetCurrentOutput(path);
-  }
-  void SetQuotedOutput(const std::string& text) override { Host->SetQuotedOutput(text); }
-
-  std::string CurrentSource() const override { return Source; }
-  std::string CurrentOutput() const override { return Output; }
-};
-
-// The message pump of the waits; it also carries out an abort, at once or
-// at the first slice of the next run when the abort came between runs.
-class TBatchDriver::Pump : public IMessagePump {
- public:
-  explicit Pump(TBatchDriver& driver) : FDriver(driver) {}
-  void ProcessMessages() override {
-    FDriver.FPump.ProcessMessages();
-    if (FDriver.FAborting) FDriver.StopRun();
-  }
-
- private:
-  TBatchDriver& FDriver;
-};
-
-TBatchDriver::TBatchDriver()
-    : FPaths(std::make_unique<Paths>()),
-      FView(std::make_unique<TProgressView>(*FPaths, FFiles)),
-      FNotifier(std::make_unique<TToolkitNotifier>(FView.get())),
-      FAbortPump(std::make_unique<Pump>(*this)) {}
+TBatchDriver::TBatchDriver() : FView(std::make_unique<TProgressView>(FFiles, *this)) {}
 
 TBatchDriver::~TBatchDriver() {
   if (FQuitHandled) InstallQuitSignalHandler(nullptr);
-  // Never leave an encoder behind.
-  if (FLauncher) FLauncher->TerminateConversion();
+  // Never leave an encoder behind: the job ends what still runs.
+  FJob.reset();
 }
 
 void TBatchDriver::QuitOnTerminationSignals(QWidget& window) {
   FQuitWindow = &window;
   FQuitHandled = true;
   InstallQuitSignalHandler([this] {
-    if (FRunning) {
+    if (IsRunning()) {
       FQuitAfterBatch = true;
       Abort();
     } else {
@@ -93,54 +36,97 @@ void TBatchDriver::QuitNow() {
   QCoreApplication::quit();
 }
 
-BatchResult TBatchDriver::Run(IBatchHost& host, IProgressView* view) {
-  BatchResult result;
-  if (FRunning) return result;  // one batch at a time
-  FRunning = true;
-  FAborting = false;
-  FPaths->Host = &host;
-  FActiveView = view ? view : FView.get();
-  FLauncher = std::make_unique<ProcessLauncher>(host.EncoderFolder(), DefaultEncoderLogPath());
+bool TBatchDriver::Start(const BatchRequest& request) {
+  if (FJob || request.Sources.empty()) return false;  // one batch at a time
+  BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, request.ScratchFolder, FFiles,
+                                 NativePathStyle);
+  FLogPath = DefaultEncoderLogPath();
+  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, FLogPath);
+  FQueue = std::make_unique<PlanQueue>(std::move(plan));
+  FJob = std::make_unique<BatchJob>(*FQueue, *FRunner, FTimers, FFiles, *this);
+  FJob->Start();
+  return true;
+}
+
+bool TBatchDriver::CancelBatch() {
+  return FJob && FJob->Cancel();
+}
+
+void TBatchDriver::Abort() {
+  if (FJob) FJob->Stop();
+}
+
+template <typename F>
+void TBatchDriver::Each(F&& call) {
+  call(static_cast<IBatchEvents&>(*FView));
+  for (IBatchEvents* s : FSubscribers) call(*s);
+}
+
+void TBatchDriver::BatchStarted(const BatchPlan& plan) {
+  Each([&](IBatchEvents& e) { e.BatchStarted(plan); });
+  if (FMain) FMain->setEnabled(false);
+}
+
+void TBatchDriver::PassStarted(const PlannedPass& pass) {
+  Each([&](IBatchEvents& e) { e.PassStarted(pass); });
+}
+
+void TBatchDriver::ConversionStarted(const PlannedPass& pass,
+                                     const std::vector<std::string>& line) {
+  Each([&](IBatchEvents& e) { e.ConversionStarted(pass, line); });
+}
+
+void TBatchDriver::PreviewReady(const PlannedPass& pass, const std::string& jpegPath) {
+  Each([&](IBatchEvents& e) { e.PreviewReady(pass, jpegPath); });
+}
+
+void TBatchDriver::PassEnded(const PlannedPass& pass, const PassResult& result) {
+  Each([&](IBatchEvents& e) { e.PassEnded(pass, result); });
+}
+
+void TBatchDriver::Notify(const std::string& text) {
+  QPointer<TProgressForm1> form = FView->Form();
+  if (form) form->SetOnTop(false);
+  ShowMessage(text);
+  if (form) form->SetOnTop(true);
+}
+
+void TBatchDriver::BatchEnded(const BatchResult& result) {
+  // The end message and beeps come before the windows go back, in every
+  // ending; a failure on the way must not keep the window disabled.
   try {
-    BatchContext context{*FPaths,   *FActiveView, *FLauncher, *FAbortPump,
-                         *FSleeper, *FNotifier,   FFiles,     NativePathStyle};
-    result = Button0Click(context);
-  } catch (...) {
-    // The runner brings the windows back in every ending it knows; should
-    // it ever fail to, this does.
-    result.End = BatchEnd::Aborted;
-    try {
-      FActiveView->Release();
-    } catch (...) {
+    MessageBeep(0);
+    switch (result.End) {
+      case BatchEnd::EncoderMissing:
+        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FRunner->EncoderSearchText()));
+        break;
+      case BatchEnd::Aborted:
+        Notify(std::string(UnknownErrorMessage));
+        break;
+      default:
+        if (result.AnyPassFailed) {
+          Notify(std::string(UnsupportedFilesMessage));
+          MessageBeep(0);
+        }
     }
-    host.SetMainEnabled(true);
+  } catch (...) {
   }
-  FActiveView = nullptr;
-  FLauncher.reset();
-  FRunning = false;
-  FAborting = false;
+  try {
+    Each([&](IBatchEvents& e) { e.BatchEnded(result); });
+  } catch (...) {
+  }
+  if (FMain) FMain->setEnabled(true);
+  // The job is done; it goes once the call that ended it has returned.
+  QTimer::singleShot(0, [job = std::shared_ptr<BatchJob>(std::move(FJob)),
+                         runner = std::shared_ptr<EncoderRunner>(std::move(FRunner)),
+                         queue = std::shared_ptr<PlanQueue>(std::move(FQueue))] {});
   if (OnBatchEnded) OnBatchEnded(result);
   if (FQuitAfterBatch) {
-    // After the handler that ran the batch has returned.
+    // After the handler that ended the batch has returned.
     if (FQuitWindow)
       QTimer::singleShot(0, FQuitWindow.data(), [this] { QuitNow(); });
     else
       QuitNow();
-  }
-  return result;
-}
-
-void TBatchDriver::Abort() {
-  if (!FRunning) return;
-  FAborting = true;
-  StopRun();
-}
-
-void TBatchDriver::StopRun() {
-  if (!FLauncher || !FLauncher->TerminateConversion()) return;
-  // As the cancel button does: the run's output goes, the batch ends.
-  if (FActiveView == FView.get()) {
-    if (TProgressForm1* form = FView->Form()) form->SetAnswer(CancelAnswer::Cancelled);
   }
 }
 

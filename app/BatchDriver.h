@@ -3,85 +3,88 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
 #include "app/Progresswindow1.h"
-#include "engine/BatchRunner.h"
+#include "engine/BatchJob.h"
+#include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
-#include "platform/ProcessLauncher.h"
 
 namespace tarnick {
 
-// Beep and message box through the toolkit; a box shown while the
-// progress window is up is shown above it.
-class TToolkitNotifier : public INotifier {
- public:
-  explicit TToolkitNotifier(const TProgressView* view = nullptr) : FView(view) {}
-  void Beep() override;
-  void ShowMessage(const std::string& text) override;
-
- private:
-  const TProgressView* FView;
+// What the window hands over to start a batch.
+struct BatchRequest {
+  std::vector<std::string> Sources;
+  ConversionSettings Settings;
+  std::string ScratchFolder;  // where the preview is written
+  std::string EncoderFolder;  // looked in before PATH; empty: PATH only
 };
 
-// Runs whole batches for a window: the batch runner with a progress window
-// per batch as its view, the real encoder launcher, message pump, sleeper,
-// dialogs and files. While a batch runs, IsRunning() is true; the window
-// uses it to refuse being closed.
-class TBatchDriver {
+// Runs the window's batches: the plan, one job on the real encoder, and the
+// progress window as its subscriber. The start returns at once; the main
+// window is disabled from the start to the end, which the event loop
+// reaches by the job's events.
+class TBatchDriver : public IBatchEvents, public IBatchCanceller {
  public:
   TBatchDriver();
-  ~TBatchDriver();
+  ~TBatchDriver() override;
   TBatchDriver(const TBatchDriver&) = delete;
   TBatchDriver& operator=(const TBatchDriver&) = delete;
 
-  // The batch of the start buttons. Whatever way it ends, the host comes
-  // back enabled and the progress window is released. `view` replaces the
-  // progress window (tests).
-  BatchResult Run(IBatchHost& host, IProgressView* view = nullptr);
-  bool IsRunning() const { return FRunning; }
+  // Starts a batch; false when one is running or the list is empty.
+  bool Start(const BatchRequest& request);
+  bool IsRunning() const { return FJob != nullptr; }
 
-  // Ends the batch in progress: its running conversion (or, between runs,
-  // the next one as soon as it starts) is terminated and its partial output
-  // removed, and no further run starts. Returns at once; Run returns soon
-  // after. For a program asked to quit.
+  // Ends the batch in progress as the cancel button does, and starts no
+  // further pass. For a program asked to quit.
   void Abort();
-  bool IsAborting() const { return FAborting; }
 
   // A termination request from outside (SIGTERM, SIGHUP, SIGINT) closes
-  // `window` as its close button would, once any batch has been aborted,
-  // and ends the program even when the window would stay.
+  // `window` as its close button would, once any batch has ended, and ends
+  // the program even when the window would stay.
   void QuitOnTerminationSignals(QWidget& window);
   void QuitNow();
 
   TProgressView& View() { return *FView; }
-  // Replaces the real pauses between runs (tests); null restores them.
-  void SetSleeper(ISleeper* sleeper) { FSleeper = sleeper ? sleeper : &FThreadSleeper; }
-  // The launcher of the batch in progress (null between batches).
-  ProcessLauncher* Launcher() const { return FLauncher.get(); }
+  // The main window, disabled while a batch runs.
+  void SetMainWindow(QWidget* window) { FMain = window; }
+  // Further subscribers of every batch's events (tests).
+  void Subscribe(IBatchEvents* events) { FSubscribers.push_back(events); }
+  // The encoder's messages of the last batch.
+  std::string LogPath() const { return FLogPath; }
   // Called after each batch with its result.
   std::function<void(const BatchResult&)> OnBatchEnded;
 
+  // IBatchCanceller: the progress window's cancel button.
+  bool CancelBatch() override;
+
+  // IBatchEvents, passed on to the progress window and the subscribers.
+  void BatchStarted(const BatchPlan& plan) override;
+  void PassStarted(const PlannedPass& pass) override;
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line) override;
+  void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
+  void PassEnded(const PlannedPass& pass, const PassResult& result) override;
+  void BatchEnded(const BatchResult& result) override;
+
  private:
-  class Paths;
-  class Pump;
-  void StopRun();
-  std::unique_ptr<Paths> FPaths;
+  void Notify(const std::string& text);
+  template <typename F>
+  void Each(F&& call);
+
   FileOps FFiles;
+  QtTimers FTimers;
   std::unique_ptr<TProgressView> FView;
-  std::unique_ptr<ProcessLauncher> FLauncher;
-  QtMessagePump FPump;
-  ThreadSleeper FThreadSleeper;
-  ISleeper* FSleeper = &FThreadSleeper;
-  std::unique_ptr<TToolkitNotifier> FNotifier;
-  std::unique_ptr<Pump> FAbortPump;
-  bool FRunning = false;
-  bool FAborting = false;
+  std::unique_ptr<EncoderRunner> FRunner;
+  std::unique_ptr<PlanQueue> FQueue;
+  std::unique_ptr<BatchJob> FJob;
+  std::string FLogPath;
+  std::vector<IBatchEvents*> FSubscribers;
+  QPointer<QWidget> FMain;
   bool FQuitAfterBatch = false;
   bool FQuitHandled = false;
-  IProgressView* FActiveView = nullptr;
   QPointer<QWidget> FQuitWindow;
 };
 

@@ -34,7 +34,6 @@
 #include "platform/DirectoryListing.h"
 #include "platform/FileOps.h"
 #include "platform/IniSettingsFile.h"
-#include "platform/ProcessLauncher.h"
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
 #include "toolkit/Application.h"
@@ -117,6 +116,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
 
   FBatch = std::make_unique<TBatchDriver>();
   FBatch->View().SetOwner(this);
+  FBatch->SetMainWindow(this);
   // Asked to end from outside: stop the encoder first, then close as the
   // close button does.
   FBatch->QuitOnTerminationSignals(*this);
@@ -277,7 +277,7 @@ void TMainForm1::showEvent(QShowEvent* e) {
 
 void TMainForm1::closeEvent(QCloseEvent* e) {
   // Quitting must never leave an encoder running or a batch half done.
-  if (FBatchRunning || !FormClose()) {
+  if (BatchRunning() || !FormClose()) {
     e->ignore();
     return;
   }
@@ -522,10 +522,6 @@ int TMainForm1::SourceCount() const {
   return static_cast<int>(FSources.size() + FTaken.size());
 }
 
-std::string TMainForm1::SourceAt(int index) const {
-  return FSources.at(static_cast<std::size_t>(index));
-}
-
 void TMainForm1::ShowSourcesPresent() {
   Panel11->hide();
   Button10->setEnabled(true);
@@ -641,17 +637,18 @@ ConversionSettings TMainForm1::ReadConversionSettings() const {
   return s;
 }
 
-BatchResult TMainForm1::Button0Click() {
-  if (FBatchRunning) return BatchResult{};
-  // A replaced progress view (tests), else the progress window.
-  std::unique_ptr<IProgressView> progress =
-      FOptions.ProgressView ? FOptions.ProgressView(*this) : nullptr;
-  FBatchRunning = true;
-  struct Running {
-    bool& flag;
-    ~Running() { flag = false; }
-  } running{FBatchRunning};
-  return FBatch->Run(*this, progress.get());
+bool TMainForm1::BatchRunning() const {
+  return FBatch->IsRunning();
+}
+
+void TMainForm1::Button0Click() {
+  if (BatchRunning()) return;
+  BatchRequest request;
+  request.Sources = FSources;
+  request.Settings = ReadConversionSettings();
+  request.ScratchFolder = ScratchFolder();
+  request.EncoderFolder = EncoderFolder();
+  FBatch->Start(request);
 }
 
 }  // namespace tarnick

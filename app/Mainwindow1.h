@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/BatchRunner.h"
+#include "engine/ConversionSettings.h"
 #include "engine/Preset.h"
 #include "engine/SettingsStore.h"
 #include "engine/SourceIntake.h"
@@ -54,8 +54,6 @@ struct TMainFormOptions {
   std::optional<std::vector<std::string>> Arguments;
   // Opens a file or web address with the desktop's program.
   std::function<void(const std::string& target, bool isFile)> Open;
-  // The progress window of one batch, owned by this window.
-  std::function<std::unique_ptr<IProgressView>(TMainForm1& owner)> ProgressView;
   // Where the program keeps and finds its files; default everything in the
   // program folder (portable).
   std::optional<ProgramPlaces> Places;
@@ -66,8 +64,7 @@ struct TMainFormOptions {
 class TMainForm1 : public QWidget,
                    public IPresetTarget,
                    public ISettingsTarget,
-                   public ISourceIntakeHost,
-                   public IBatchHost {
+                   public ISourceIntakeHost {
  public:
   // Raises EFileError "ファイル %s は開けません" when profile.txt cannot be read.
   explicit TMainForm1(TMainFormOptions options = {}, QWidget* parent = nullptr);
@@ -76,7 +73,6 @@ class TMainForm1 : public QWidget,
   // Fields.
   std::string FProgramFolder;
   ProgramPlaces FPlaces;
-  std::string CurrentSource, CurrentOutput, QuotedOutput;
 
   // Handlers.
   void FormActivate();
@@ -95,14 +91,16 @@ class TMainForm1 : public QWidget,
   void Button10Click();
   // The Memory Stick button: points the output at the PSP and runs the batch.
   void Button11Click();
-  BatchResult Button0Click();
+  // The start button: starts the batch of the list; the window stays
+  // disabled until it ends.
+  void Button0Click();
   void SearchFile1Find(TSearchFile* Sender, const std::string& Name, bool& Continue);
 
   // Drop handler: every local path of a drop, in the order given.
   void TakeDroppedPaths(const std::vector<std::string>& paths);
   void TakeSourcePath(const std::string& path);
   const std::vector<std::string>& Sources() const { return FSources; }
-  bool BatchRunning() const { return FBatchRunning; }
+  bool BatchRunning() const;
   // Runs the batches with a progress window per batch (owned here).
   TBatchDriver& BatchDriver() { return *FBatch; }
 
@@ -175,8 +173,8 @@ class TMainForm1 : public QWidget,
   void SetThumbnailSecond(int second) override;
   std::string ProgramFolder() const { return FProgramFolder; }
   std::string DefaultOutputFolder() const override { return FPlaces.OutputFolder; }
-  std::string ScratchFolder() const override { return FPlaces.ScratchFolder; }
-  std::string EncoderFolder() const override { return FPlaces.EncoderFolder; }
+  std::string ScratchFolder() const { return FPlaces.ScratchFolder; }
+  std::string EncoderFolder() const { return FPlaces.EncoderFolder; }
   void TakeCommandLine() override;
 
   // ISourceIntakeHost.
@@ -186,13 +184,8 @@ class TMainForm1 : public QWidget,
   int SourceCount() const override;
   void ShowSourcesPresent() override;
 
-  // IBatchHost.
-  void SetMainEnabled(bool enabled) override { setEnabled(enabled); }
-  std::string SourceAt(int index) const override;
-  ConversionSettings ReadConversionSettings() const override;
-  void SetCurrentSource(const std::string& path) override { CurrentSource = path; }
-  void SetCurrentOutput(const std::string& path) override { CurrentOutput = path; }
-  void SetQuotedOutput(const std::string& text) override { QuotedOutput = text; }
+  // What the controls say now, as a batch takes it.
+  ConversionSettings ReadConversionSettings() const;
 
  protected:
   bool event(QEvent* e) override;
@@ -224,7 +217,6 @@ class TMainForm1 : public QWidget,
   // The message of the last failed load: closing its error box activates
   // the window again, and the same failure is not shown over and over.
   std::string FLastLoadError;
-  bool FBatchRunning = false;
   std::unique_ptr<TBatchDriver> FBatch;
   TFormDrag FDrag;
 };

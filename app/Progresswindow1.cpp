@@ -1,9 +1,5 @@
 #include "app/Progresswindow1.h"
 
-#include <QCoreApplication>
-
-#include <QDeadlineTimer>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -26,7 +22,7 @@ std::string SizeLabelText(std::int64_t sourceBytes, std::int64_t outputBytes) {
          std::to_string(outputBytes / 1000) + std::string(ProgressForm1Text::SizeUnit);
 }
 
-TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IRunCanceller& canceller)
+TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchCanceller& canceller)
     : TControl(nullptr), FSource(source), FFiles(files), FCanceller(canceller) {
   // Not a child of the main window: the main window is disabled during the
   // batch, and a disabled parent would disable the cancel button too.
@@ -67,16 +63,12 @@ void TProgressForm1::Timer1Timer() {
 }
 
 void TProgressForm1::Button1Click() {
-  // A second click before the runner has noticed the end of a run it
-  // stopped must not turn the cancel into "not cancelled".
-  if (FAnswer == CancelAnswer::Cancelled) return;
   bool stopped = false;
   try {
-    stopped = FCanceller.TerminateConversion();
+    stopped = FCanceller.CancelBatch();
   } catch (...) {
     stopped = false;
   }
-  FAnswer = stopped ? CancelAnswer::Cancelled : CancelAnswer::NotCancelled;
   if (!stopped) Notify(std::string(ProgressForm1Text::CancelFailed));
 }
 
@@ -110,14 +102,6 @@ void TProgressForm1::ShowCentred() {
     windowHandle()->setTransientParent(FOwner->window()->windowHandle());
   }
   show();
-  // The runner blocks right after this (sleeps, waits): the first picture
-  // must reach the screen now. Wait for the platform to expose the window
-  // (bounded), let pending paints of every window happen once, then paint.
-  QDeadlineTimer deadline(1000);
-  while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  repaint();
 }
 
 QImage TProgressForm1::Screenshot() {
@@ -147,78 +131,58 @@ void TProgressForm1::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------------------
 
-TProgressView::TProgressView(IProgressSource& source, IFileOps& files)
-    : FSource(source), FFiles(files) {}
+TProgressView::TProgressView(IFileOps& files, IBatchCanceller& canceller)
+    : FFiles(files), FCanceller(canceller) {}
 
 TProgressView::~TProgressView() {
   delete FForm.data();
 }
 
-void TProgressView::Create(IRunCanceller& canceller) {
+void TProgressView::BatchStarted(const BatchPlan& plan) {
   // Never more than one.
-  if (FForm) Release();
-  FLastAnswer = CancelAnswer::None;
-  FForm = new TProgressForm1(FSource, FFiles, canceller);
+  Release();
+  FSource.clear();
+  FOutput.clear();
+  FForm = new TProgressForm1(*this, FFiles, FCanceller);
   FForm->SetOwner(FOwner);
   if (OnCreated) OnCreated(FForm.data());
+  FForm->ProgressBar1->SetMax(plan.FileCount);
+  FForm->ProgressBar1->SetPosition(0);
+  FForm->ShowCentred();
+  FForm->Timer1.SetEnabled(true);
 }
 
-void TProgressView::Show() {
-  if (FForm) FForm->ShowCentred();
+void TProgressView::PassStarted(const PlannedPass& pass) {
+  FSource = pass.Source;
+  FOutput = pass.Output;
+  if (!FForm) return;
+  FForm->ProgressBar1->SetPosition(pass.FileIndex);
+  FForm->Label1->SetCaption(pass.Label(NativePathStyle));
+  FForm->Image1->Clear();
+}
+
+void TProgressView::PreviewReady(const PlannedPass&, const std::string& jpegPath) {
+  if (!FForm) return;
+  // A preview that is no JPEG leaves the picture clear.
+  const QImage picture = DecodeJpegFile(jpegPath, PreviewJpegLimits);
+  if (picture.isNull())
+    FForm->Image1->Clear();
+  else
+    FForm->Image1->SetPicture(picture);
+}
+
+void TProgressView::BatchEnded(const BatchResult&) {
+  Release();
 }
 
 void TProgressView::Release() {
   if (!FForm) return;
   TProgressForm1* form = FForm.data();
-  FLastAnswer = form->Answer();
   form->Timer1.SetEnabled(false);
   form->AllowClose();
   form->hide();
   form->deleteLater();
   FForm = nullptr;
-}
-
-void TProgressView::SetProgressMax(int max) {
-  if (FForm) FForm->ProgressBar1->SetMax(max);
-}
-
-void TProgressView::SetProgressPosition(int position) {
-  if (FForm) FForm->ProgressBar1->SetPosition(position);
-}
-
-void TProgressView::SetLabel1(const std::string& text) {
-  if (!FForm) return;
-  FForm->Label1->SetCaption(text);
-  // The steps that follow block: show the names now.
-  FForm->repaint();
-}
-
-void TProgressView::ClearImage1() {
-  if (FForm) FForm->Image1->Clear();
-}
-
-bool TProgressView::LoadImage1(const std::string& jpegPath) {
-  if (!FForm) return false;
-  const QImage picture = DecodeJpegFile(jpegPath, PreviewJpegLimits);
-  if (picture.isNull()) {
-    FForm->Image1->Clear();
-    return false;
-  }
-  FForm->Image1->SetPicture(picture);
-  FForm->repaint();
-  return true;
-}
-
-void TProgressView::SetTimer1Enabled(bool on) {
-  if (FForm) FForm->Timer1.SetEnabled(on);
-}
-
-void TProgressView::ResetCancelAnswer() {
-  if (FForm) FForm->SetAnswer(CancelAnswer::None);
-}
-
-CancelAnswer TProgressView::GetCancelAnswer() const {
-  return FForm ? FForm->Answer() : FLastAnswer;
 }
 
 }  // namespace tarnick

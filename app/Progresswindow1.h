@@ -8,7 +8,7 @@
 
 #include "controls/Dxfprogressbar.h"
 #include "controls/Pcvfadebutton.h"
-#include "engine/BatchRunner.h"
+#include "engine/BatchJob.h"
 #include "toolkit/AutoLabel.h"
 #include "toolkit/Controls.h"
 #include "toolkit/FormDrag.h"
@@ -28,16 +28,25 @@ class IProgressSource {
   virtual std::string CurrentOutput() const = 0;
 };
 
+// Ends the batch in progress; the cancel button calls it.
+class IBatchCanceller {
+ public:
+  virtual ~IBatchCanceller() = default;
+  // True when the running conversion is being ended; false when there was
+  // none (it had ended already).
+  virtual bool CancelBatch() = 0;
+};
+
 // "n KB -> m KB" with kilobytes of 1000 bytes, the remainder dropped; a size
 // that could not be read (-1) shows as 0KB.
 std::string SizeLabelText(std::int64_t sourceBytes, std::int64_t outputBytes);
 
 // The progress window of one batch: borderless, on top, centred on the
-// desktop, dragged by its surface. Its cancel button ends the running
-// conversion through the canceller.
+// desktop, dragged by its surface. Its cancel button ends the batch through
+// the canceller.
 class TProgressForm1 : public TControl {
  public:
-  TProgressForm1(IProgressSource& source, IFileOps& files, IRunCanceller& canceller);
+  TProgressForm1(IProgressSource& source, IFileOps& files, IBatchCanceller& canceller);
   ~TProgressForm1() override;
 
   TRectShape* Shape0;
@@ -56,9 +65,6 @@ class TProgressForm1 : public TControl {
 
   void Timer1Timer();
   void Button1Click();
-
-  CancelAnswer Answer() const { return FAnswer; }
-  void SetAnswer(CancelAnswer answer) { FAnswer = answer; }
 
   // Places the window at the centre of the desktop and shows it.
   void ShowCentred();
@@ -88,38 +94,33 @@ class TProgressForm1 : public TControl {
  private:
   IProgressSource& FSource;
   IFileOps& FFiles;
-  IRunCanceller& FCanceller;
+  IBatchCanceller& FCanceller;
   std::int64_t FSourceSize = 0;
   std::int64_t FOutputSize = 0;
-  CancelAnswer FAnswer = CancelAnswer::None;
   bool FMayClose = false;
   QPointer<QWidget> FOwner;
   TFormDrag FDrag;
 };
 
-// The progress view of the batch runner: one TProgressForm1 per batch,
-// created at the start and released at its end.
-class TProgressView : public IProgressView {
+// The progress window as a subscriber of a batch: one TProgressForm1 per
+// batch, created when it starts and released when it ends; it keeps the
+// paths of the pass in progress for the size poll.
+class TProgressView : public IBatchEvents, public IProgressSource {
  public:
-  TProgressView(IProgressSource& source, IFileOps& files);
+  TProgressView(IFileOps& files, IBatchCanceller& canceller);
   ~TProgressView() override;
   TProgressView(const TProgressView&) = delete;
   TProgressView& operator=(const TProgressView&) = delete;
 
-  void Create(IRunCanceller& canceller) override;
-  void Show() override;
-  void Release() override;
-  void SetProgressMax(int max) override;
-  void SetProgressPosition(int position) override;
-  void SetLabel1(const std::string& text) override;
-  void ClearImage1() override;
-  bool LoadImage1(const std::string& jpegPath) override;
-  void SetTimer1Enabled(bool on) override;
-  void ResetCancelAnswer() override;
-  CancelAnswer GetCancelAnswer() const override;
+  void BatchStarted(const BatchPlan& plan) override;
+  void PassStarted(const PlannedPass& pass) override;
+  void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
+  void BatchEnded(const BatchResult& result) override;
 
-  // The window of the batch in progress, null between batches (the global
-  // ProgressForm1 of the runner).
+  std::string CurrentSource() const override { return FSource; }
+  std::string CurrentOutput() const override { return FOutput; }
+
+  // The window of the batch in progress, null between batches.
   TProgressForm1* Form() const { return FForm.data(); }
   // The main window that owns each progress window.
   void SetOwner(QWidget* owner) { FOwner = owner; }
@@ -127,11 +128,12 @@ class TProgressView : public IProgressView {
   std::function<void(TProgressForm1*)> OnCreated;
 
  private:
-  IProgressSource& FSource;
+  void Release();
   IFileOps& FFiles;
+  IBatchCanceller& FCanceller;
   QPointer<TProgressForm1> FForm;
   QPointer<QWidget> FOwner;
-  CancelAnswer FLastAnswer = CancelAnswer::None;
+  std::string FSource, FOutput;
 };
 
 }  // namespace tarnick

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/FormLoader.h"
-#include "engine/BatchRunner.h"
+#include "engine/BatchJob.h"
 
 namespace tarnick {
 

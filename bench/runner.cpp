@@ -1,50 +1,44 @@
-// What the batch costs on its own, beside the encoder and the two fixed
-// one-second pauses (which are left out here), how much CPU the program
-// uses while it waits for a long encode, and how soon a run returns once
-// its encoder has ended.
+// What the batch costs on its own, beside the encoder, how much CPU the
+// program uses while it waits for a long encode, and how soon a run's end
+// is heard once its encoder has ended.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "BenchQtMain.h"
 #include "ChildRun.h"
-#include "engine/BatchRunner.h"
-#include "engine/QuietBatch.h"
+#include "engine/BatchJob.h"
+#include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
-#include "platform/ProcessLauncher.h"
 #include "tests/support/FakeEncoder.h"
+#include "tests/support/RealBatch.h"
 
 namespace tarnick {
 namespace {
 
-struct QuietHost : ListBatchHost, SilentProgressView, INotifier, ISleeper {
-  void SetMainEnabled(bool) override {}
-  bool LoadImage1(const std::string&) override { return true; }
-  void Beep() override {}
-  void ShowMessage(const std::string&) override {}
-  void Sleep(int) override {}  // the fixed pauses are not the runner's cost
-};
-
-// An encoder that takes no time: what is left is the runner's own work.
-struct InstantLauncher : IProcessLauncher {
-  bool TerminateConversion() override { return false; }
-  void StartThumbnailRun(const EncoderCommand&) override {}
-  RunOutcome RunConversion(const EncoderCommand& cmd, IMessagePump& pump) override {
-    pump.ProcessMessages();
-    benchmark::DoNotOptimize(cmd.Arguments.back());
-    return {true, true, 0};
+// An encoder that takes no time: each run ends on the next turn of the
+// event loop, so what is left is the job's own work.
+struct InstantRunner : IEncoderRunner {
+  struct Process : IEncoderProcess {
+    std::vector<std::string> line{"ffmpeg"};
+    bool Terminate() override { return false; }
+    bool Running() const override { return false; }
+    const std::vector<std::string>& CommandLine() const override { return line; }
+  };
+  std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks calls) override {
+    benchmark::DoNotOptimize(run.Output.data());
+    QTimer::singleShot(0, [ended = calls.Ended] { ended(RunOutcome{true, true, 0}); });
+    return std::make_unique<Process>();
   }
   std::string EncoderSearchText() const override { return ""; }
-  void EndThumbnailRuns() override {}
-};
-
-struct NoPump : IMessagePump {
-  void ProcessMessages() override {}
 };
 
 struct AlwaysThere : FileOps {
@@ -52,28 +46,56 @@ struct AlwaysThere : FileOps {
   bool IsCompleteMp4(const std::string&) const override { return true; }
 };
 
-void SetUpHost(QuietHost& w, const QTemporaryDir& dir, int files, bool twoPass) {
-  w.programFolder = dir.path().toStdString();
-  w.settings.OutputFolder = dir.filePath("out").toStdString();
-  w.settings.TwoPass = twoPass;
-  for (int i = 0; i < files; ++i)
-    w.sources.push_back(dir.filePath(QString("in/clip %1.avi").arg(i)).toStdString());
+// Runs one plan to its end on the event loop; the passes that ran.
+int RunPlan(const BatchPlan& plan, IEncoderRunner& runner, IFileOps& files) {
+  struct End : IBatchEvents {
+    QEventLoop loop;
+    void BatchEnded(const BatchResult&) override { loop.quit(); }
+  } end;
+  QtTimers timers;
+  PlanQueue queue(plan);
+  BatchJob job(queue, runner, timers, files, end);
+  job.Start();
+  if (job.Running()) end.loop.exec();
+  return job.Result().PassesRun;
 }
 
-// Engine and real file operations, encoder replaced by nothing.
-void BM_RunnerOwnCostPerPass(benchmark::State& state) {
-  QTemporaryDir dir;
-  QuietHost w;
-  SetUpHost(w, dir, 50, state.range(0) == 2);
-  InstantLauncher launcher;
-  NoPump pump;
-  AlwaysThere files;
-  int passes = 0;
-  for (auto _ : state)
-    passes += Button0Click({w, w, launcher, pump, w, w, files, PathStyle::Posix}).PassesRun;
+// Sources that exist, so that every pass runs.
+std::vector<std::string> MakeSources(const QTemporaryDir& dir, int files) {
+  QDir(dir.path()).mkpath("in");
+  std::vector<std::string> sources;
+  for (int i = 0; i < files; ++i) {
+    const QString path = dir.filePath(QString("in/clip %1.avi").arg(i));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("source");
+    sources.push_back(path.toStdString());
+  }
+  return sources;
+}
+
+void CountPasses(benchmark::State& state, int passes) {
+  if (passes == 0) state.SkipWithError("no pass ran: nothing was measured");
   state.SetItemsProcessed(passes);
   state.counters["s_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Plan, job and real file operations, encoder replaced by nothing.
+void BM_RunnerOwnCostPerPass(benchmark::State& state) {
+  QTemporaryDir dir;
+  ConversionSettings s;
+  s.OutputFolder = dir.filePath("out").toStdString();
+  s.TwoPass = state.range(0) == 2;
+  s.SideThumbnail = false;
+  const std::vector<std::string> sources = MakeSources(dir, 50);
+  InstantRunner runner;
+  AlwaysThere files;
+  int passes = 0;
+  for (auto _ : state)
+    passes += RunPlan(MakeBatchPlan(sources, s, dir.path().toStdString(), files, PathStyle::Posix),
+                      runner, files);
+  CountPasses(state, passes);
 }
 BENCHMARK(BM_RunnerOwnCostPerPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -81,26 +103,24 @@ BENCHMARK(BM_RunnerOwnCostPerPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 // and conversion run. Includes starting three processes per pass.
 void BM_RunnerWithProcessesPerPass(benchmark::State& state) {
   testsupport::FakeEncoderFolder f;
-  QuietHost w;
-  w.programFolder = f.Folder();
-  w.settings.OutputFolder = f.Path("out");
-  for (int i = 0; i < 10; ++i) w.sources.push_back(f.MakeFile("clip" + std::to_string(i) + ".avi"));
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  QtMessagePump pump;
+  ConversionSettings s;
+  s.OutputFolder = f.Path("out");
+  std::vector<std::string> sources;
+  for (int i = 0; i < 10; ++i) sources.push_back(f.MakeFile("clip" + std::to_string(i) + ".avi"));
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   FileOps files;
   int passes = 0;
   for (auto _ : state)
-    passes += Button0Click({w, w, launcher, pump, w, w, files, PathStyle::Posix}).PassesRun;
-  state.counters["s_per_pass"] = benchmark::Counter(
-      static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    passes +=
+        RunPlan(MakeBatchPlan(sources, s, f.Folder(), files, PathStyle::Posix), runner, files);
+  CountPasses(state, passes);
 }
 BENCHMARK(BM_RunnerWithProcessesPerPass)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
 
-// Sources that all exist, without a disk: only the runner's own naming and
-// bookkeeping are measured.
+// Sources that all exist, without a disk: only the plan's naming is measured.
 struct ListedFiles : IFileOps {
   bool Exists(const std::string&) const override { return false; }
   void Delete(const std::string&) override {}
@@ -125,21 +145,20 @@ struct ListedFiles : IFileOps {
 // numbered once per folder ("clip 7 (1000).mp4"). The time grows with the
 // number of files, not with its square.
 void BM_OutputNamesOfManyEqualNames(benchmark::State& state) {
-  QuietHost w;
-  w.programFolder = "/opt/tarnick";
-  w.settings.OutputFolder = "/out";
-  w.settings.SideThumbnail = false;
+  ConversionSettings s;
+  s.OutputFolder = "/out";
+  s.SideThumbnail = false;
   const int files = static_cast<int>(state.range(0));
+  std::vector<std::string> sources;
   for (int folder = 0; folder < files / 100; ++folder)
     for (int name = 0; name < 100; ++name)
-      w.sources.push_back("/in/f" + std::to_string(folder) + "/clip " + std::to_string(name) +
-                          ".avi");
-  InstantLauncher launcher;
-  NoPump pump;
+      sources.push_back("/in/f" + std::to_string(folder) + "/clip " + std::to_string(name) +
+                        ".avi");
   ListedFiles listed;
   for (auto _ : state) {
-    BatchResult r = Button0Click({w, w, launcher, pump, w, w, listed, PathStyle::Posix});
-    benchmark::DoNotOptimize(r.PassesRun);
+    const BatchPlan plan = MakeBatchPlan(sources, s, "/opt/tarnick", listed, PathStyle::Posix);
+    if (plan.Passes.size() != sources.size()) state.SkipWithError("passes missing from the plan");
+    benchmark::DoNotOptimize(plan.Passes.back().Output);
   }
   state.counters["files"] = files;
   state.counters["folders"] = files / 100;
@@ -162,17 +181,16 @@ void BM_WaitingCpuDuringTenSecondEncode(benchmark::State& state) {
   testsupport::FakeEncoderFolder f;
   testsupport::ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "10000");
   const std::string source = f.MakeFile("clip.avi");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  QtMessagePump pump;
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   ConversionSettings s;
   s.OutputFolder = f.Folder();
-  EncoderCommand cmd = MakeConversionCommand(PathStyle::Posix, s, source, f.Path("o.mp4"), 1, 1);
+  const EncoderRun run = testsupport::ConversionRun(source, f.Path("o.mp4"), s);
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
     double before = CpuSeconds();
-    launcher.RunConversion(cmd, pump);
+    testsupport::RunAndWait(runner, run);
     cpu += CpuSeconds() - before;
     wall += static_cast<double>(t.elapsed()) / 1000.0;
   }
@@ -182,10 +200,10 @@ void BM_WaitingCpuDuringTenSecondEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitingCpuDuringTenSecondEncode)->Unit(benchmark::kSecond)->Iterations(1);
 
-// How late a conversion run returns after its encoder ended: each round
-// runs a small encoder bare (a QProcess waited on its end alone, standard
-// error read at the end) and through the launcher, in turn; the median of
-// the differences is what the launcher adds. The encoder exits at once, or
+// How late a conversion run's end is heard after its encoder ended: each
+// round runs a small encoder bare (a QProcess waited on its end alone,
+// standard error read at the end) and through the runner, in turn; the
+// median of the differences is what the runner adds. The encoder exits at once, or
 // after 100 ms with its standard error open and silent, or after 100 ms
 // with it closed.
 void BM_RunReturnsWhenTheEncoderEnds(benchmark::State& state) {
@@ -205,14 +223,12 @@ void BM_RunReturnsWhenTheEncoderEnds(benchmark::State& state) {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
   testsupport::ScopedEnv end("TARNICK_BENCH_END", mode);
-  ProcessLauncher launcher(dir.path().toStdString(), dir.filePath("stderr.log").toStdString());
-  QtMessagePump pump;
+  EncoderRunner runner(dir.path().toStdString(), dir.filePath("stderr.log").toStdString());
   ConversionSettings s;
   s.OutputFolder = dir.path().toStdString();
-  const EncoderCommand cmd =
-      MakeConversionCommand(PathStyle::Posix, s, dir.filePath("in.avi").toStdString(),
-                            dir.filePath("out.mp4").toStdString(), 1, 1);
-  launcher.RunConversion(cmd, pump);  // the encoder list is asked once, here
+  const EncoderRun run = testsupport::ConversionRun(dir.filePath("in.avi").toStdString(),
+                                                    dir.filePath("out.mp4").toStdString(), s);
+  testsupport::RunAndWait(runner, run);  // the encoder list is asked once, here
   std::vector<double> late, bare;
   for (auto _ : state) {
     QElapsedTimer t;
@@ -227,10 +243,10 @@ void BM_RunReturnsWhenTheEncoderEnds(benchmark::State& state) {
     }
     const double alone = static_cast<double>(t.nsecsElapsed()) / 1e6;
     t.restart();
-    launcher.RunConversion(cmd, pump);
-    const double run = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    testsupport::RunAndWait(runner, run);
+    const double through = static_cast<double>(t.nsecsElapsed()) / 1e6;
     bare.push_back(alone);
-    late.push_back(run - alone);
+    late.push_back(through - alone);
   }
   std::sort(late.begin(), late.end());
   state.counters["bare_ms"] = bench::Median(bare);

@@ -7,7 +7,6 @@
 #include "app/PspTransfer.h"
 #include "cli/CliBatch.h"
 #include "cli/CliControls.h"
-#include "cli/CliHost.h"
 #include "cli/CliSettings.h"
 #include "cli/DryRun.h"
 #include "cli/Intake.h"
@@ -132,11 +131,14 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   for (const std::string& missing : intake.Missing)
     env.Err << "tarnick-cli: " << missing << ": no such file or folder, skipped\n";
 
-  CliHost host(std::move(intake.Sources), controls.Settings(), env.Places.ScratchFolder);
-  host.encoderFolder = env.Places.EncoderFolder;
+  ConsoleBatchInput input;
+  input.Sources = std::move(intake.Sources);
+  input.Settings = controls.Settings();
+  input.ScratchFolder = env.Places.ScratchFolder;
+  input.EncoderFolder = env.Places.EncoderFolder;
   if (options.DryRun) {
     const bool allTaken =
-        PrintDryRun(host, env.Out, env.Err,
+        PrintDryRun(input, env.Out, env.Err,
                     options.DryRunDescribed ? DryRunStyle::Described : DryRunStyle::Adapted);
     return intake.Missing.empty() && allTaken ? ExitConverted : ExitFailed;
   }
@@ -148,7 +150,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   batch.Quiet = options.Quiet;
   batch.Verbose = options.Verbose;
   batch.Json = options.Json;
-  return RunConsoleBatch(host, static_cast<int>(intake.Missing.size()), env, batch);
+  return RunConsoleBatch(input, static_cast<int>(intake.Missing.size()), env, batch);
 }
 
 }  // namespace tarnick

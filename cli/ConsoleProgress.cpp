@@ -1,55 +1,65 @@
 #include "cli/ConsoleProgress.h"
 
+#include "engine/CommandLine.h"
+#include "platform/EncoderLog.h"
+#include "platform/EncoderProgress.h"
+
 namespace tarnick {
 
-ConsoleProgress::ConsoleProgress(std::ostream& out, bool terminal, const CliHost& host, Clock clock)
-    : own_(std::make_unique<BatchReport>(ReportStreams{&out, &out, nullptr, terminal},
-                                         host.SourceCount(), host.Settings().Passes(),
-                                         std::move(clock))),
-      report_(*own_),
-      host_(host) {}
-
-ConsoleProgress::ConsoleProgress(BatchReport& report, const CliHost& host)
-    : report_(report), host_(host) {}
-
-void ConsoleProgress::SetProgressPosition(int position) {
-  if (position == position_) return;
-  ClosePass();
-  position_ = position;
-  pass_ = 0;
+void ConsoleProgress::PassStarted(const PlannedPass& pass) {
+  report_.PassStarted(pass.FileIndex, pass.Pass, pass.Label(NativePathStyle), pass.Source,
+                      pass.Output);
+  if (!pass.SkippedThumbnail.empty())
+    report_.Warning("thumbnail not written: " + pass.SkippedThumbnail +
+                    " exists and is no earlier thumbnail (or is a source); it is kept as it is");
 }
 
-void ConsoleProgress::SetLabel1(const std::string& text) {
-  ClosePass();
-  ++pass_;
-  passOpen_ = true;
-  runSeen_ = false;
-  refusal_.reset();
-  report_.PassStarted(position_, pass_, text, host_.CurrentSource(), host_.CurrentOutput());
+void ConsoleProgress::ConversionStarted(const PlannedPass& pass,
+                                        const std::vector<std::string>& line) {
+  if (verbose_) report_.Warning("run: " + ShellQuoted(line));
+  // A second pass knows the length from the first.
+  auto known = durations_.find(pass.Source);
+  durationTold_ = known != durations_.end();
+  report_.RunStarted(pass.FileIndex,
+                     durationTold_ ? std::optional<double>(known->second) : std::nullopt);
 }
 
-void ConsoleProgress::RunStarted(std::optional<double> durationSeconds) {
-  runSeen_ = true;
-  report_.RunStarted(position_, durationSeconds);
+void ConsoleProgress::Progress(const PlannedPass& pass, const RunProgress& progress) {
+  if (progress.DurationSeconds && !durationTold_) {
+    durationTold_ = true;
+    durations_[pass.Source] = *progress.DurationSeconds;
+    report_.DurationFound(pass.FileIndex, *progress.DurationSeconds);
+  }
+  if (progress.EncodedSeconds)
+    report_.RunProgress(pass.FileIndex, *progress.EncodedSeconds, progress.Fps);
 }
 
-void ConsoleProgress::RunProgress(double encoded, std::optional<double> fps) {
-  report_.RunProgress(position_, encoded, fps);
+void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& result) {
+  switch (result.End) {
+    case PassEnd::Refused:
+      report_.PassNotRun(pass.FileIndex, RefusalText(*result.Refusal));
+      return;
+    case PassEnd::Cancelled:
+      report_.RunEnded(pass.FileIndex, true, "");
+      return;
+    case PassEnd::Done:
+      report_.RunEnded(pass.FileIndex, false, "");
+      return;
+    case PassEnd::Failed:
+      break;
+  }
+  if (!result.Run.Started && result.Failure == PassFailure::Unexpected) {
+    report_.PassNotRun(pass.FileIndex, FailureText(result));
+    return;
+  }
+  const bool logged = result.Run.Started;
+  encoderFailed_ = encoderFailed_ || logged;
+  report_.RunEnded(pass.FileIndex, false, FailureText(result),
+                   logged ? result.Run.LogPath : std::string());
 }
 
-void ConsoleProgress::RunEnded(bool cancelled, const std::string& failure,
-                               const std::string& logPath) {
-  passOpen_ = false;
-  report_.RunEnded(position_, cancelled, failure, logPath);
-}
-
-void ConsoleProgress::ClosePass() {
-  if (!passOpen_) return;
-  passOpen_ = false;
-  if (runSeen_) return;
-  report_.PassNotRun(position_, refusal_
-                                    ? RefusalText(*refusal_)
-                                    : "not converted: the pass failed before the encoder started");
+void ConsoleProgress::BatchEnded(const BatchResult& result) {
+  result_ = result;
 }
 
 std::string ConsoleProgress::RefusalText(PassRefusal why) {
@@ -66,21 +76,35 @@ std::string ConsoleProgress::RefusalText(PassRefusal why) {
   return "not converted";
 }
 
-void ConsoleProgress::SideThumbnailSkipped(const std::string& path) {
-  report_.Warning("thumbnail not written: " + path +
-                  " exists and is no earlier thumbnail (or is a source); it is kept as it is");
-}
-
-void ConsoleProgress::Finish() {
-  // A pass that was cut short by a cancel is closed by RunEnded already.
-  if (!interrupted_) ClosePass();
-  if (own_) own_->Finish();
-}
-
-void ConsoleProgress::Interrupt() {
-  if (interrupted_) return;
-  interrupted_ = true;
-  if (canceller_) canceller_->TerminateConversion();
+std::string ConsoleProgress::FailureText(const PassResult& r) {
+  switch (r.Failure) {
+    case PassFailure::None:
+      return std::string();
+    case PassFailure::Refused:
+      return r.Refusal ? RefusalText(*r.Refusal) : "not converted";
+    case PassFailure::EncoderNotStarted:
+      return "the encoder could not be started";
+    case PassFailure::EncoderCrashed:
+      return "the encoder crashed";
+    case PassFailure::WriteError:
+      return r.Run.WriteError;
+    case PassFailure::ExitCode: {
+      const std::string last =
+          LastNonEmptyLine(ReadLogTail(r.Run.LogPath, r.Run.LogStart, 64 << 10));
+      if (last.empty() || last.rfind("$ ", 0) == 0)
+        return "the encoder ended with exit code " + std::to_string(r.Run.ExitCode);
+      return last;
+    }
+    case PassFailure::NoOutput:
+      // Its last words would tell of a run that went well.
+      return "the encoder wrote no output";
+    case PassFailure::IncompleteOutput:
+      return "the output is no complete MP4 (its index is missing)";
+    case PassFailure::Unexpected:
+      return r.Run.Started ? "an error of unknown cause occurred"
+                           : "not converted: the pass failed before the encoder started";
+  }
+  return "failed";
 }
 
 }  // namespace tarnick

@@ -1,86 +1,43 @@
 #pragma once
 
-#include <memory>
+#include <map>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include "cli/BatchReport.h"
-#include "cli/CliHost.h"
-#include "engine/BatchRunner.h"
+#include "engine/BatchJob.h"
 
 namespace tarnick {
 
-// The progress window on a console, for one runner of the batch: it tells
-// the batch report what the runner does (the report draws the lines and
-// keeps the record of every file), and keeps the cancel answer: once
-// interrupted, every run is answered as cancelled.
-class ConsoleProgress : public IProgressView {
+// A batch job's events on the console: each becomes a line (or a redraw)
+// of the batch report, which several jobs share, and the record of its file.
+class ConsoleProgress : public IBatchEvents {
  public:
-  using Clock = BatchReport::Clock;
+  explicit ConsoleProgress(BatchReport& report, bool verbose = false)
+      : report_(report), verbose_(verbose) {}
 
-  // A view with a report of its own on `out`, for a batch of one runner.
-  ConsoleProgress(std::ostream& out, bool terminal, const CliHost& host,
-                  Clock clock = BatchReport::SteadySeconds);
-  // One of several runners reporting to `report`.
-  ConsoleProgress(BatchReport& report, const CliHost& host);
+  void PassStarted(const PlannedPass& pass) override;
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line) override;
+  void Progress(const PlannedPass& pass, const RunProgress& progress) override;
+  void PassEnded(const PlannedPass& pass, const PassResult& result) override;
+  void BatchEnded(const BatchResult& result) override;
 
-  void Create(IRunCanceller& canceller) override { canceller_ = &canceller; }
-  void Show() override {}
-  void Release() override { canceller_ = nullptr; }
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int position) override;
-  void SetLabel1(const std::string& text) override;
-  void ClearImage1() override {}
-  // The console shows no picture; the preview is taken as shown.
-  bool LoadImage1(const std::string&) override { return true; }
-  void SetTimer1Enabled(bool) override {}
-  void ResetCancelAnswer() override {}
-  CancelAnswer GetCancelAnswer() const override {
-    return interrupted_ ? CancelAnswer::Cancelled : CancelAnswer::None;
-  }
-  void PassRefused(PassRefusal why) override { refusal_ = why; }
-  // Said on standard error; the file still converts.
-  void SideThumbnailSkipped(const std::string& path) override;
+  // A run failed and its messages are in the log.
+  bool EncoderFailed() const { return encoderFailed_; }
+  std::optional<BatchResult> Result() const { return result_; }
 
-  // The words for a refused pass.
+  // The words for a refused pass, and for a failed one (the encoder's own
+  // last line where it ended with an error).
   static std::string RefusalText(PassRefusal why);
-
-  // A conversion run of the current pass.
-  void RunStarted(std::optional<double> durationSeconds);
-  void DurationFound(double seconds) { report_.DurationFound(position_, seconds); }
-  void RunProgress(double encodedSeconds, std::optional<double> fps = std::nullopt);
-  // `failure` empty when the pass succeeded.
-  void RunEnded(bool cancelled, const std::string& failure, const std::string& logPath = "");
-  // After the batch: closes the last pass.
-  void Finish();
-
-  // Ctrl-C: ends the run in progress through the cancel path; sticky.
-  void Interrupt();
-  bool Interrupted() const { return interrupted_; }
-
-  std::vector<FileRecord> Records() const { return report_.Records(); }
-  int Pass() const { return pass_; }
-  int Position() const { return position_; }
-
-  static std::string Duration(double seconds) { return BatchReport::Duration(seconds); }
+  static std::string FailureText(const PassResult& result);
 
  private:
-  // A pass that got its label but no run was refused by the batch.
-  void ClosePass();
-
-  std::unique_ptr<BatchReport> own_;
   BatchReport& report_;
-  const CliHost& host_;
-  IRunCanceller* canceller_ = nullptr;
-  bool interrupted_ = false;
-
-  int position_ = -1;
-  int pass_ = 0;
-  std::optional<PassRefusal> refusal_;
-  bool passOpen_ = false;
-  bool runSeen_ = false;
+  bool verbose_;
+  std::map<std::string, double> durations_;  // per source, from its first pass
+  bool durationTold_ = false;
+  bool encoderFailed_ = false;
+  std::optional<BatchResult> result_;
 };
 
 }  // namespace tarnick

@@ -3,29 +3,19 @@
 namespace tarnick {
 namespace {
 
-// Builds the text and the list side by side: `Word` adds one argument with
-// the text that precedes it, so both always say the same.
 class LineBuilder {
  public:
   void Text(std::string_view t) { cmd_.Text += t; }
   void Word(std::string_view lead, std::string_view arg) {
     cmd_.Text += lead;
     cmd_.Text += arg;
-    cmd_.Arguments.emplace_back(arg);
   }
   void QuotedWord(std::string_view lead, std::string_view path) {
     cmd_.Text += lead;
     cmd_.Text += Quoted(path);
-    cmd_.Arguments.emplace_back(path);
   }
-  // A table fragment " -s 320x240": option and value as two arguments.
-  void Fragment(std::string_view fragment) {
-    cmd_.Text += fragment;
-    std::string_view rest = fragment.substr(1);
-    auto blank = rest.find(' ');
-    cmd_.Arguments.emplace_back(rest.substr(0, blank));
-    cmd_.Arguments.emplace_back(rest.substr(blank + 1));
-  }
+  // A table fragment " -s 320x240", leading blank included.
+  void Fragment(std::string_view fragment) { cmd_.Text += fragment; }
   EncoderCommand Take() { return std::move(cmd_); }
 
  private:
@@ -118,38 +108,8 @@ EncoderCommand MakeConversionCommand(PathStyle style, const ConversionSettings& 
   b.Fragment(SampleRateTable.at(static_cast<std::size_t>(s.SampleRateIndex)).Fragment);
   b.QuotedWord(" ", outputPath);
   EncoderCommand cmd = b.Take();
-  cmd.Kind = EncoderRunKind::Conversion;
   cmd.Pass = pass;
   cmd.Passes = passes;
-  return cmd;
-}
-
-EncoderCommand MakePreviewThumbnailArgs(PathStyle style, std::string_view sourcePath,
-                                        std::string_view programFolder) {
-  LineBuilder b;
-  b.Word("", "-i");
-  b.QuotedWord(" ", sourcePath);
-  for (std::string_view w : {"-f", "image2", "-ss", "5", "-vframes", "1", "-s", "80x60", "-an"})
-    b.Word(" ", w);
-  b.QuotedWord(" ", MakePreviewThumbnailPath(style, programFolder));
-  EncoderCommand cmd = b.Take();
-  cmd.Kind = EncoderRunKind::PreviewThumbnail;
-  return cmd;
-}
-
-EncoderCommand MakeSideThumbnailArgs(std::string_view sourcePath, int thumbnailSecond,
-                                     std::string_view sideThumbnailPath) {
-  LineBuilder b;
-  b.Word("", "-i");
-  b.QuotedWord(" ", sourcePath);
-  b.Word(" ", "-f");
-  b.Word(" ", "image2");
-  b.Word(" ", "-ss");
-  b.Word(" ", std::to_string(thumbnailSecond));
-  for (std::string_view w : {"-vframes", "1", "-s", "160x120", "-an"}) b.Word(" ", w);
-  b.QuotedWord(" ", sideThumbnailPath);
-  EncoderCommand cmd = b.Take();
-  cmd.Kind = EncoderRunKind::SideThumbnail;
   return cmd;
 }
 

@@ -23,15 +23,12 @@ inline constexpr int SideThumbnailHeight = 120;
 // What an encoder run is for.
 enum class EncoderRunKind { PreviewThumbnail, SideThumbnail, Conversion };
 
-// One encoder run. `Text` is the line as the user would read it (the
-// conversion line with the program name, the thumbnail lines without it);
-// `Arguments` is the same line as a list, which is what gets run, so no path
-// is ever parsed back out of text.
+// The conversion line as the user reads it, with the program name: shown
+// and measured against the command buffer. What runs is built apart from
+// the same choices (EncoderArguments), never parsed out of this text.
 struct EncoderCommand {
   std::string Text;
-  std::vector<std::string> Arguments;
-  EncoderRunKind Kind = EncoderRunKind::Conversion;
-  int Pass = 1;    // of a conversion: 1..Passes
+  int Pass = 1;    // 1..Passes
   int Passes = 1;  // 1, or 2 for two-pass encoding
 
   // False when the text does not fit the command buffer; such a line is
@@ -50,10 +47,6 @@ std::string MakePreviewThumbnailPath(PathStyle style, std::string_view programFo
 EncoderCommand MakeConversionCommand(PathStyle style, const ConversionSettings& settings,
                                      std::string_view sourcePath, std::string_view outputPath,
                                      int passes, int pass);
-EncoderCommand MakePreviewThumbnailArgs(PathStyle style, std::string_view sourcePath,
-                                        std::string_view programFolder);
-EncoderCommand MakeSideThumbnailArgs(std::string_view sourcePath, int thumbnailSecond,
-                                     std::string_view sideThumbnailPath);
 
 // The words as a shell reads them back: each word that holds more than
 // letters, digits and "_-+=/.,:@%" is put between single quotes.

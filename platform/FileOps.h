@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/BatchRunner.h"
+#include "engine/BatchPlan.h"
 
 namespace tarnick {
 

@@ -12,6 +12,7 @@ namespace tarnick {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+int g_last = 0;
 std::function<void()>& Handler() {
   static std::function<void()> handler;
   return handler;
@@ -24,8 +25,8 @@ std::unique_ptr<QSocketNotifier>& Notifier() {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // Only async-signal-safe work here: one byte into the pipe.
-void OnSignal(int) {
-  const char byte = 1;
+void OnSignal(int signal) {
+  const char byte = static_cast<char>(signal);
   ssize_t ignored = ::write(g_pipe[1], &byte, 1);
   (void)ignored;
 }
@@ -40,6 +41,10 @@ void SetAction(void (*action)(int)) {
 
 }  // namespace
 
+int LastQuitSignal() {
+  return g_last;
+}
+
 void InstallQuitSignalHandler(std::function<void()> onQuit) {
   if (!onQuit) {
     SetAction(SIG_DFL);
@@ -53,8 +58,8 @@ void InstallQuitSignalHandler(std::function<void()> onQuit) {
     Notifier() = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     QObject::connect(Notifier().get(), &QSocketNotifier::activated, [] {
       char buffer[16];
-      ssize_t ignored = ::read(g_pipe[0], buffer, sizeof buffer);
-      (void)ignored;
+      const ssize_t n = ::read(g_pipe[0], buffer, sizeof buffer);
+      if (n > 0) g_last = static_cast<unsigned char>(buffer[0]);
       if (Handler()) Handler()();
     });
   }

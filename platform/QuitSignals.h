@@ -11,4 +11,7 @@ namespace tarnick {
 // an empty one puts the default actions back.
 void InstallQuitSignalHandler(std::function<void()> onQuit);
 
+// The signal of the last request handed on (0 before any).
+int LastQuitSignal();
+
 }  // namespace tarnick

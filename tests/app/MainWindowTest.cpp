@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/BatchWait.h"
 #include "app/Entry.h"
 #include "app/Mainwindow1.h"
 #include "controls/Digitbar.h"
@@ -662,28 +663,22 @@ namespace tarnick {
 namespace {
 
 // The batch as the window hosts it: its sources, its settings, disabled
-// while the runner works, enabled again at the end.
-class RecordingProgress : public IProgressView {
+// while the job runs, enabled again at the end.
+class RecordingEvents : public IBatchEvents {
  public:
-  explicit RecordingProgress(TMainForm1& owner) : owner_(owner) {}
-  std::vector<std::string>* labels = nullptr;
-  bool* ownerEnabledDuringRun = nullptr;
-  int* released = nullptr;
+  explicit RecordingEvents(TMainForm1& owner) : owner_(owner) {}
+  std::vector<std::string> labels;
+  std::vector<std::string> sources, outputs;
+  bool ownerEnabledDuringRun = false;
+  int ended = 0;
 
-  void Create(IRunCanceller&) override {}
-  void Show() override {}
-  void Release() override { ++*released; }
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
-  void SetLabel1(const std::string& text) override {
-    labels->push_back(text);
-    if (owner_.isEnabled()) *ownerEnabledDuringRun = true;
+  void PassStarted(const PlannedPass& pass) override {
+    labels.push_back(pass.Label(NativePathStyle));
+    sources.push_back(pass.Source);
+    outputs.push_back(pass.Output);
+    if (owner_.isEnabled()) ownerEnabledDuringRun = true;
   }
-  void ClearImage1() override {}
-  bool LoadImage1(const std::string&) override { return false; }
-  void SetTimer1Enabled(bool) override {}
-  void ResetCancelAnswer() override {}
-  CancelAnswer GetCancelAnswer() const override { return CancelAnswer::None; }
+  void BatchEnded(const BatchResult&) override { ++ended; }
 
  private:
   TMainForm1& owner_;
@@ -695,34 +690,28 @@ TEST_F(IntakeTest, StartButtonRunsTheBatchOnTheListedSources) {
   fs::permissions(folder + "/ffmpeg", fs::perms::owner_all);
   std::string clip = Touch("in/clip.avi");
   WriteIni("[SET2]\r\nC11=" + folder + "/out/\r\nC13=0\r\n");
-  std::vector<std::string> labels;
-  bool enabledDuringRun = false;
-  int released = 0;
   TMainFormOptions o;
   o.ProgramFolder = folder;
   o.ProgramPath = folder + "/tarnick";
   o.Arguments = std::vector<std::string>{clip};
-  o.ProgressView = [&](TMainForm1& owner) {
-    auto p = std::make_unique<RecordingProgress>(owner);
-    p->labels = &labels;
-    p->ownerEnabledDuringRun = &enabledDuringRun;
-    p->released = &released;
-    return p;
-  };
   TMainForm1 w(o);
+  RecordingEvents events(w);
+  w.BatchDriver().Subscribe(&events);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(&w, &activate);
   ASSERT_TRUE(w.Button10->isEnabled());
   w.Button10Click();
+  EXPECT_TRUE(w.BatchRunning());
+  EXPECT_FALSE(w.isEnabled());
+  ASSERT_TRUE(apptest::WaitForBatch(w.BatchDriver()));
   EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes[0].Text;
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/out/clip.mp4")));
-  EXPECT_EQ(w.CurrentSource, clip);
-  EXPECT_EQ(w.CurrentOutput, folder + "/out/clip.mp4");
-  EXPECT_EQ(w.QuotedOutput, "\"" + folder + "/out/clip.mp4\"");
-  EXPECT_FALSE(labels.empty());
-  EXPECT_FALSE(enabledDuringRun);
+  EXPECT_EQ(events.sources, std::vector<std::string>{clip});
+  EXPECT_EQ(events.outputs, std::vector<std::string>{folder + "/out/clip.mp4"});
+  EXPECT_EQ(events.labels, std::vector<std::string>{"clip.avi -> clip.mp4"});
+  EXPECT_FALSE(events.ownerEnabledDuringRun);
   EXPECT_TRUE(w.isEnabled());
-  EXPECT_EQ(released, 1);
+  EXPECT_EQ(events.ended, 1);
   EXPECT_FALSE(w.BatchRunning());
 }
 

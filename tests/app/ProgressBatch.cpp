@@ -14,7 +14,7 @@
 #include <set>
 
 #include "app/BatchDriver.h"
-#include "app/PauseSleeper.h"
+#include "app/BatchWait.h"
 #include "platform/JpegImage.h"
 #include "support/FakeEncoder.h"
 #include "toolkit/Dialogs.h"
@@ -25,27 +25,21 @@ namespace {
 using testsupport::FakeEncoderFolder;
 using testsupport::ScopedEnv;
 
-// The main window as the batch sees it.
-struct Host : IBatchHost {
+// What the main window hands to the batch, and the window itself.
+struct Host {
   std::string programFolder;
   std::vector<std::string> sources;
   ConversionSettings settings;
-  std::vector<bool> enabled;  // every change, in order
-  std::string currentSource, currentOutput;
+  QWidget main;
+  apptest::EnabledChanges watch{main};
+  std::vector<bool>& enabled = watch.Changes;  // every change, in order
 
-  void SetMainEnabled(bool on) override { enabled.push_back(on); }
-  std::string ScratchFolder() const override { return programFolder; }
-  std::string EncoderFolder() const override { return programFolder; }
-  int SourceCount() const override { return static_cast<int>(sources.size()); }
-  std::string SourceAt(int i) const override { return sources.at(static_cast<std::size_t>(i)); }
-  ConversionSettings ReadConversionSettings() const override { return settings; }
-  void SetCurrentSource(const std::string& p) override { currentSource = p; }
-  void SetCurrentOutput(const std::string& p) override { currentOutput = p; }
-  void SetQuotedOutput(const std::string&) override {}
+  BatchRequest Request() const {
+    return BatchRequest{sources, settings, programFolder, programFolder};
+  }
 };
 
-// What the progress window showed, seen while the encoder ran (a timer
-// only fires while the batch handles messages, that is during a wait).
+// What the progress window showed, seen while the encoder ran.
 struct Look {
   std::string label1, label2;
   int position = -1, max = -1;
@@ -68,6 +62,7 @@ bool Exists(const std::string& p) {
 class ProgressBatch : public ::testing::Test {
  protected:
   void SetUp() override {
+    driver.SetMainWindow(&host.main);
     host.programFolder = enc.Folder();
     host.settings.OutputFolder = enc.Path("out");
     host.settings.SideThumbnail = false;
@@ -93,7 +88,6 @@ class ProgressBatch : public ::testing::Test {
   FakeEncoderFolder enc;
   Host host;
   TBatchDriver driver;
-  apptest::PauseSleeper pauses{driver};
   DialogRecorder dialogs;
   QTimer watch;
   std::vector<Look> looks;
@@ -117,21 +111,24 @@ TEST_F(ProgressBatch, ThreeFilesShowNamesBarPreviewAndGrowingSizes) {
     QDir().mkpath(TARNICK_ARTIFACT_DIR);
     saved = form.Screenshot().save(QString(TARNICK_ARTIFACT_DIR) + "/progress-window.png");
   };
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
 
   EXPECT_EQ(result.End, BatchEnd::Completed);
   EXPECT_FALSE(result.AnyPassFailed);
   for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) EXPECT_TRUE(Exists(Out(name))) << name;
 
   // Per file: its names and the count of files done before it, out of 3.
+  // Each file's preview comes while it is converted.
   std::set<std::pair<std::string, int>> seen;
+  std::set<int> previews;
   for (const Look& l : looks) {
     EXPECT_TRUE(l.visible);
     EXPECT_EQ(l.max, 3);
-    EXPECT_TRUE(l.preview);
+    if (l.preview) previews.insert(l.position);
     EXPECT_NE(l.position, 3);
     seen.insert({l.label1, l.position});
   }
+  EXPECT_EQ(previews, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(seen, (std::set<std::pair<std::string, int>>{
                       {"a.avi -> a.mp4", 0}, {"b.avi -> b.mp4", 1}, {"c.avi -> c.mp4", 2}}));
 
@@ -158,15 +155,11 @@ TEST_F(ProgressBatch, TwoPassesWithTheSideThumbnail) {
   host.settings.TwoPass = true;
   host.settings.SideThumbnail = true;
   ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "300");
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   EXPECT_EQ(result.End, BatchEnd::Completed);
   EXPECT_EQ(result.PassesRun, 2);
-  // A one-second pause for the preview before each pass, one for the
-  // side thumbnail before the second.
-  EXPECT_EQ(pauses.Pauses, (std::vector<int>{1000, 1000, 1000}));
   EXPECT_TRUE(Exists(Out("a.mp4")));
-  // The thumbnail run is not waited for; give it a moment.
-  ASSERT_TRUE(testsupport::WaitFor([&] { return !DecodeJpegFile(Out("a.jpg")).isNull(); }));
+  // The batch ends once its thumbnail run has.
   EXPECT_EQ(DecodeJpegFile(Out("a.jpg")).size(), QSize(160, 120));
   for (const Look& l : looks) EXPECT_EQ(l.label1, "a.avi -> a.mp4");
   EXPECT_FALSE(Exists(enc.Path("_thumb.jpg")));  // the preview is taken away
@@ -185,7 +178,7 @@ TEST_F(ProgressBatch, FailingFileGivesTheEndMessageAndTheWindowsComeBack) {
     dialogs.Boxes.push_back(call);
     return IDOK;
   });
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   SetMessageBoxHandler(recorder);
   EXPECT_TRUE(shownDuringBox);
   EXPECT_FALSE(onTopDuringBox);
@@ -204,7 +197,7 @@ TEST_F(ProgressBatch, MissingEncoderEndsTheBatchWithTheWindowsBack) {
   std::filesystem::remove(enc.Path("ffmpeg"));
   QTemporaryDir emptyPath;
   ScopedEnv path("PATH", emptyPath.path().toStdString());
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   EXPECT_EQ(result.End, BatchEnd::EncoderMissing);
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text.rfind("エンコーダ (ffmpeg) を起動できませんでした。", 0), 0u);
@@ -223,7 +216,7 @@ TEST_F(ProgressBatch, CancelEndsAHangingRunAndTheBatch) {
   };
   QElapsedTimer total;
   total.start();
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   ASSERT_TRUE(sinceClick.isValid());
   EXPECT_LT(sinceClick.elapsed(), 5000);
   EXPECT_EQ(result.End, BatchEnd::Cancelled);
@@ -241,12 +234,19 @@ TEST_F(ProgressBatch, CancelAfterTheRunEndedShowsTheMessageAndKeepsTheOutput) {
   bool clicked = false;
   onLook = [&](TProgressForm1& form, const Look& look) {
     if (clicked || look.label1 != "a.avi -> a.mp4") return;
-    // The encoder ends while the batch is busy here, before it looks again.
-    ASSERT_TRUE(testsupport::WaitForLastRunToEnd(enc));
+    // The conversion ends while the window is busy here, before the batch
+    // hears of it.
+    int pid = 0;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+      for (const auto& run : enc.WorkRuns())
+        if (std::find(run.Args.begin(), run.Args.end(), "image2") == run.Args.end()) pid = run.Pid;
+      return pid != 0;
+    }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::ProcessEnded(pid); }));
     clicked = true;
     form.Button1Click();
   };
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   ASSERT_TRUE(clicked);
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text, "変換を中止できませんでした。");
@@ -264,12 +264,11 @@ TEST_F(ProgressBatch, AbortEndsTheRunningBatch) {
     aborted = true;
     driver.Abort();
   };
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   EXPECT_TRUE(aborted);
   EXPECT_EQ(result.End, BatchEnd::Cancelled);
   EXPECT_FALSE(Exists(Out("a.mp4")));
   EXPECT_FALSE(Exists(Out("b.mp4")));
-  EXPECT_FALSE(driver.IsAborting());
   EXPECT_EQ(host.enabled.back(), true);
 }
 
@@ -286,13 +285,15 @@ TEST_F(ProgressBatch, TerminationSignalAbortsTheBatchThenClosesTheWindow) {
     raised = true;
     ::raise(SIGTERM);
   };
-  const BatchResult result = driver.Run(host);
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
   EXPECT_TRUE(raised);
   EXPECT_EQ(result.End, BatchEnd::Cancelled);
   EXPECT_FALSE(Exists(Out("a.mp4")));
-  EXPECT_TRUE(window.isVisible());  // not closed from inside the batch
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(window.isVisible());
+  // Closed once the batch is over, not from inside it.
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return !window.isVisible();
+  }));
 
   window.show();  // between batches it closes at once
   ::raise(SIGHUP);

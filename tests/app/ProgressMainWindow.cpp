@@ -12,8 +12,8 @@
 #include <set>
 
 #include "app/BatchDriver.h"
+#include "app/BatchWait.h"
 #include "app/Mainwindow1.h"
-#include "app/PauseSleeper.h"
 #include "controls/Pcvfadebutton.h"
 #include "platform/JpegImage.h"
 #include "support/FakeEncoder.h"
@@ -46,7 +46,6 @@ class ProgressMainWindow : public ::testing::Test {
     o.Arguments = std::vector<std::string>{};
     o.Open = [](const std::string&, bool) {};
     w = std::make_unique<TMainForm1>(o);
-    pauses = std::make_unique<apptest::PauseSleeper>(w->BatchDriver());
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(w.get(), &activate);
     w->show();
@@ -61,7 +60,6 @@ class ProgressMainWindow : public ::testing::Test {
   FakeEncoderFolder enc;
   DialogRecorder dialogs;
   std::unique_ptr<TMainForm1> w;
-  std::unique_ptr<apptest::PauseSleeper> pauses;
   QTimer watch;
   std::function<void(TProgressForm1&)> onWatch;
 };
@@ -79,6 +77,7 @@ TEST_F(ProgressMainWindow, DuringABatchTheMainWindowIsDisabledAndRefusesToClose)
     Click(form.Button1);
   };
   Click(w->Button10);
+  ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver()));
   ASSERT_TRUE(seen);
   EXPECT_FALSE(mainEnabled);
   EXPECT_TRUE(cancelEnabled);  // the progress window is not disabled with it
@@ -131,6 +130,7 @@ TEST_F(ProgressRealEncoder, GeneratedClipBecomesAPspMp4AndItsThumbnail) {
   EXPECT_EQ(w->Button10->Caption(), "[ 変換開始 ]");
   const ConversionSettings settings = w->ReadConversionSettings();
   Click(w->Button10);
+  ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver(), 120000));
 
   EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes[0].Text;
   const std::string mp4 = enc.Path("out/clip.mp4");
@@ -148,7 +148,7 @@ TEST_F(ProgressRealEncoder, GeneratedClipBecomesAPspMp4AndItsThumbnail) {
   label1.erase("***.*** -> ***.***");
   EXPECT_EQ(label1, std::set<std::string>{"clip.avi -> clip.mp4"});
   const std::string jpg = enc.Path("out/clip.jpg");
-  ASSERT_TRUE(testsupport::WaitFor([&] { return !DecodeJpegFile(jpg).isNull(); }, 20000));
+  ASSERT_FALSE(DecodeJpegFile(jpg).isNull());
   EXPECT_EQ(DecodeJpegFile(jpg).size(), QSize(160, 120));
   EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(w->BatchDriver().View().Form(), nullptr);

@@ -40,10 +40,10 @@ struct Sizes : IFileOps {
   FileIdentity Identify(const std::string&) const override { return {}; }
 };
 
-struct Canceller : IRunCanceller {
+struct Canceller : IBatchCanceller {
   bool answer = true;
   int calls = 0;
-  bool TerminateConversion() override {
+  bool CancelBatch() override {
     ++calls;
     return answer;
   }
@@ -179,17 +179,11 @@ TEST_F(ProgressWindow, CancelAnswersAndTheMessageWhenTheRunHadEnded) {
   // A real click on the button in its panel.
   QTest::mouseClick(form.Button1, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(canceller.calls, 1);
-  EXPECT_EQ(form.Answer(), CancelAnswer::Cancelled);
   EXPECT_TRUE(dialogs.Boxes.empty());
   EXPECT_TRUE(dialogs.Beeps.empty());
 
-  // A second click before the runner noticed keeps the cancel.
+  // Nothing was running: the run had ended.
   canceller.answer = false;
-  form.Button1Click();
-  EXPECT_EQ(form.Answer(), CancelAnswer::Cancelled);
-  EXPECT_TRUE(dialogs.Boxes.empty());
-
-  form.SetAnswer(CancelAnswer::None);  // the next run
   bool onTopDuringBox = true;
   MessageBoxHandler recorder = SetMessageBoxHandler([&](const MessageBoxCall& call) {
     onTopDuringBox = form.OnTop();
@@ -201,7 +195,7 @@ TEST_F(ProgressWindow, CancelAnswersAndTheMessageWhenTheRunHadEnded) {
   EXPECT_FALSE(onTopDuringBox);  // the box is not hidden beneath the window
   EXPECT_TRUE(form.OnTop());
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.Answer(), CancelAnswer::NotCancelled);
+  EXPECT_EQ(canceller.calls, 2);
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text, "変換を中止できませんでした。");
   EXPECT_EQ(dialogs.Beeps, std::vector<unsigned>{0});
@@ -241,11 +235,18 @@ TEST_F(ProgressWindow, RefusesToBeClosedUntilReleased) {
   EXPECT_TRUE(form.close());
 }
 
+PlannedPass Pass(int index, const std::string& source, const std::string& output) {
+  PlannedPass p;
+  p.FileIndex = index;
+  p.Source = source;
+  p.Output = output;
+  return p;
+}
+
 TEST(ProgressView, OneWindowPerBatchReleasedAfterTheCurrentMessage) {
-  Paths paths;
   Sizes sizes;
   Canceller canceller;
-  TProgressView view(paths, sizes);
+  TProgressView view(sizes, canceller);
   auto windows = [] {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -253,50 +254,45 @@ TEST(ProgressView, OneWindowPerBatchReleasedAfterTheCurrentMessage) {
     return n;
   };
   EXPECT_EQ(view.Form(), nullptr);
-  view.Release();  // harmless before Create
-  view.Create(canceller);
+  BatchPlan plan;
+  plan.FileCount = 3;
+  view.BatchStarted(plan);
   QPointer<TProgressForm1> first = view.Form();
   ASSERT_TRUE(first);
-  view.Create(canceller);  // never more than one
+  view.BatchStarted(plan);  // never more than one
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);
   EXPECT_EQ(windows(), 1);
 
-  view.Show();
-  view.SetProgressMax(3);
-  view.SetProgressPosition(2);
-  view.SetLabel1("a.avi -> a.mp4");
-  view.SetTimer1Enabled(true);
+  view.PassStarted(Pass(2, "/v/a.avi", "/out/a.mp4"));
   TProgressForm1* form = view.Form();
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->ProgressBar1->Max(), 3);
   EXPECT_EQ(form->ProgressBar1->Position(), 2);
   EXPECT_EQ(form->Label1->Caption(), "a.avi -> a.mp4");
   EXPECT_TRUE(form->Timer1.Enabled());
-
-  form->SetAnswer(CancelAnswer::Cancelled);
-  view.ResetCancelAnswer();
-  EXPECT_EQ(view.GetCancelAnswer(), CancelAnswer::None);
-  form->SetAnswer(CancelAnswer::NotCancelled);
+  // The size poll reads the pass's paths.
+  EXPECT_EQ(view.CurrentSource(), "/v/a.avi");
+  EXPECT_EQ(view.CurrentOutput(), "/out/a.mp4");
 
   QPointer<TProgressForm1> second = form;
-  view.Release();
+  view.BatchEnded(BatchResult{});
   EXPECT_EQ(view.Form(), nullptr);
   EXPECT_TRUE(second);  // still there while the current message is handled
   EXPECT_FALSE(second->isVisible());
   EXPECT_FALSE(second->Timer1.Enabled());
-  EXPECT_EQ(view.GetCancelAnswer(), CancelAnswer::NotCancelled);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(second);
   EXPECT_EQ(windows(), 0);
 }
 
 TEST(ProgressView, PreviewFromJpegAndABrokenFileLeavesItClear) {
-  Paths paths;
   Sizes sizes;
   Canceller canceller;
-  TProgressView view(paths, sizes);
-  view.Create(canceller);
+  TProgressView view(sizes, canceller);
+  BatchPlan plan;
+  plan.FileCount = 1;
+  view.BatchStarted(plan);
   QTemporaryDir dir;
   const QString good = dir.filePath("good.jpg");
   QImage picture(160, 120, QImage::Format_RGB32);
@@ -304,17 +300,18 @@ TEST(ProgressView, PreviewFromJpegAndABrokenFileLeavesItClear) {
   ASSERT_TRUE(picture.save(good, "JPG"));
   const std::string bad = dir.filePath("bad.jpg").toStdString();
   std::ofstream(bad) << "not a jpeg";
+  const PlannedPass pass = Pass(0, "/v/a.avi", "/out/a.mp4");
 
-  EXPECT_TRUE(view.LoadImage1(good.toStdString()));
+  view.PreviewReady(pass, good.toStdString());
   EXPECT_EQ(view.Form()->Image1->Picture().size(), QSize(160, 120));
   const QImage shot = view.Form()->Screenshot();
   EXPECT_NEAR(qRed(shot.pixel(45, 35)), 200, 8);
-  view.ClearImage1();
+  view.PassStarted(pass);  // a new pass starts without a picture
   EXPECT_TRUE(view.Form()->Image1->Picture().isNull());
-  EXPECT_TRUE(view.LoadImage1(good.toStdString()));
-  EXPECT_FALSE(view.LoadImage1(bad));
+  view.PreviewReady(pass, good.toStdString());
+  view.PreviewReady(pass, bad);
   EXPECT_TRUE(view.Form()->Image1->Picture().isNull());
-  view.Release();
+  view.BatchEnded(BatchResult{});
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "app/BatchDriver.h"
+#include "app/BatchWait.h"
 #include "app/Mainwindow1.h"
-#include "app/PauseSleeper.h"
 #include "controls/Pcvfadebutton.h"
 #include "platform/Volumes.h"
 #include "support/FakeEncoder.h"
@@ -76,15 +76,15 @@ TEST_F(PspMainWindow, TheLaterOfTwoPspVolumesReceivesTheOutput) {
   ScopedVolumeSource volumes(
       std::make_unique<FolderVolumeSource>(std::vector<std::string>{f, g, h}));
   auto w = Started();
-  apptest::PauseSleeper pauses{w->BatchDriver()};
   w->show();
   ASSERT_TRUE(w->Button11->isEnabled());
   Click(w->Button11);
+  ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver()));
 
   EXPECT_TRUE(fs::exists(h + "/VIDEO/clip.mp4"));
   EXPECT_FALSE(fs::exists(f + "/VIDEO"));
   EXPECT_EQ(w->OutputFolder(), h + "/VIDEO");
-  EXPECT_EQ(w->CurrentOutput, h + "/VIDEO/clip.mp4");
+  EXPECT_EQ(w->BatchDriver().View().CurrentOutput(), h + "/VIDEO/clip.mp4");
   // The drive list is the volumes of this click, in their order.
   ASSERT_EQ(w->DriveComboBox1->count(), 3);
   EXPECT_EQ(w->DriveComboBox1->itemText(2).toStdString(), h);
@@ -94,6 +94,7 @@ TEST_F(PspMainWindow, TheLaterOfTwoPspVolumesReceivesTheOutput) {
   // The plain start button now writes there too, and closing saves it.
   fs::remove(h + "/VIDEO/clip.mp4");
   Click(w->Button10);
+  ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver()));
   EXPECT_TRUE(fs::exists(h + "/VIDEO/clip.mp4"));
   EXPECT_TRUE(w->close());
   EXPECT_NE(ReadAll(enc.Path("Tarnick.ini")).find("C11=" + h + "/VIDEO"), std::string::npos);

@@ -940,7 +940,9 @@ TEST_F(CliProcess, QuietVerboseAndClampedValues) {
   EXPECT_NE(r.Err.find("tarnick-cli: warning: --video-kbps 5000 is out of range; 768 is used\n"),
             std::string::npos)
       << r.Err;
-  EXPECT_NE(r.Err.find("tarnick-cli: run: ffmpeg -i \"" + clip + "\""), std::string::npos) << r.Err;
+  // The line that really ran, as a shell takes it.
+  EXPECT_NE(r.Err.find("tarnick-cli: run: "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("/ffmpeg -i " + clip + " -progress "), std::string::npos) << r.Err;
   const auto at = r.Err.find("encoder log: ");
   ASSERT_NE(at, std::string::npos) << r.Err;
   const std::string log = test::Lines(r.Err.substr(at + 13))[0];

@@ -4,10 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/CliHost.h"
 #include "cli/CliTestHelpers.h"
 #include "cli/ConsoleProgress.h"
-#include "cli/EncoderProgress.h"
+#include "platform/EncoderProgress.h"
 
 namespace tarnick {
 namespace {
@@ -33,122 +32,174 @@ TEST(ProgressReport, LastErrorLine) {
   EXPECT_EQ(LastNonEmptyLine("only"), "only");
 }
 
+// The events of a batch of two files of two passes, as a job reports them.
 class ConsoleProgressTest : public ::testing::Test {
  protected:
-  ConsoleProgressTest() : host_({"/v/a.avi", "/v/b.avi"}, Settings(), "/bin") {}
-  static ConversionSettings Settings() {
-    ConversionSettings s;
-    s.TwoPass = true;
-    s.OutputFolder = "/o";
-    return s;
+  ConsoleProgressTest() { Report(false); }
+  void Terminal() { Report(true); }
+  void Report(bool terminal) {
+    own_ = std::make_unique<BatchReport>(ReportStreams{&out_, &out_, nullptr, terminal}, 2, 2,
+                                         [this] { return now_; });
   }
-  ConsoleProgress View(bool terminal) {
-    return ConsoleProgress(out_, terminal, host_, [this] { return now_; });
+  static PlannedPass Pass(int i, const std::string& name, int pass) {
+    PlannedPass p;
+    p.FileIndex = i;
+    p.Pass = pass;
+    p.Passes = 2;
+    p.Source = "/v/" + name + ".avi";
+    p.Output = "/o/" + name + ".mp4";
+    return p;
   }
-  // The runner's calls for one pass.
-  void Pass(ConsoleProgress& v, int i, const std::string& name) {
-    host_.SetCurrentSource("/v/" + name + ".avi");
-    host_.SetCurrentOutput("/o/" + name + ".mp4");
-    v.SetProgressPosition(i);
-    v.SetLabel1(name + ".avi -> " + name + ".mp4");
+  static RunProgress At(std::optional<double> encoded, std::optional<double> length = {}) {
+    RunProgress r;
+    r.EncodedSeconds = encoded;
+    r.DurationSeconds = length;
+    return r;
+  }
+  static PassResult Done() {
+    PassResult r;
+    r.Run.Started = r.Run.NormalExit = true;
+    r.Run.ExitCode = 0;
+    return r;
+  }
+  void Start(ConsoleProgress& v, const PlannedPass& p) {
+    v.PassStarted(p);
+    v.ConversionStarted(p, {"ffmpeg"});
   }
 
   std::ostringstream out_;
-  CliHost host_;
   double now_ = 100;
+  std::unique_ptr<BatchReport> own_;
+  BatchReport& report() { return *own_; }
 };
 
 TEST_F(ConsoleProgressTest, PipeGetsOneLinePerFinishedPass) {
-  ConsoleProgress v = View(false);
-  v.SetProgressMax(2);
-  Pass(v, 0, "a");
-  v.RunStarted(10.0);
+  ConsoleProgress v(report());
+  const std::string log = ::testing::TempDir() + "/console-log.txt";
+  { std::ofstream(log) << "$ ffmpeg -i b.avi\nb.avi: Invalid data found when processing input\n"; }
+  Start(v, Pass(0, "a", 1));
+  v.Progress(Pass(0, "a", 1), At(std::nullopt, 10.0));
   now_ += 2;
-  v.RunProgress(5);
+  v.Progress(Pass(0, "a", 1), At(5));
   now_ += 2;
-  v.RunEnded(false, "");
-  Pass(v, 0, "a");
-  v.RunStarted(10.0);
+  v.PassEnded(Pass(0, "a", 1), Done());
+  Start(v, Pass(0, "a", 2));
   now_ += 65;
-  v.RunEnded(false, "");
-  Pass(v, 1, "b");
-  v.RunStarted(std::nullopt);
-  v.RunEnded(false, "b.avi: Invalid data found when processing input");
-  v.Finish();
+  v.PassEnded(Pass(0, "a", 2), Done());
+  Start(v, Pass(1, "b", 1));
+  PassResult failed = Done();
+  failed.End = PassEnd::Failed;
+  failed.Failure = PassFailure::ExitCode;
+  failed.Run.ExitCode = 1;
+  failed.Run.LogPath = log;
+  v.PassEnded(Pass(1, "b", 1), failed);
+  report().Finish();
   EXPECT_EQ(out_.str(),
             "[1/2] a.avi -> a.mp4  pass 1/2  done in 0:04\n"
             "[1/2] a.avi -> a.mp4  pass 2/2  done in 1:05\n"
             "[2/2] b.avi -> b.mp4  pass 1/2  failed after 0:00\n");
-  ASSERT_EQ(v.Records().size(), 2u);
-  EXPECT_EQ(v.Records()[0].Status, FileStatus::Converted);
-  EXPECT_EQ(v.Records()[0].Output, "/o/a.mp4");
-  EXPECT_EQ(v.Records()[1].Status, FileStatus::Failed);
+  ASSERT_EQ(report().Records().size(), 2u);
+  EXPECT_EQ(report().Records()[0].Status, FileStatus::Converted);
+  EXPECT_EQ(report().Records()[0].Output, "/o/a.mp4");
+  EXPECT_EQ(report().Records()[1].Status, FileStatus::Failed);
   // The summary names the file; the reason does not say it again.
-  EXPECT_EQ(v.Records()[1].Reason, "Invalid data found when processing input");
+  EXPECT_EQ(report().Records()[1].Reason, "Invalid data found when processing input");
+  EXPECT_EQ(report().Records()[1].LogPath, log);
+  EXPECT_TRUE(v.EncoderFailed());
 }
 
 TEST_F(ConsoleProgressTest, TerminalLineUpdatesInPlaceWithPercentAndTimeLeft) {
-  ConsoleProgress v = View(true);
-  v.SetProgressMax(2);
-  Pass(v, 0, "a");
-  v.RunStarted(20.0);
+  Terminal();
+  ConsoleProgress v(report());
+  const PlannedPass a = Pass(0, "a", 1);
+  Start(v, a);
+  v.Progress(a, At(std::nullopt, 20.0));
+  out_.str("");
   now_ += 0.1;
-  v.RunProgress(1);  // too soon after the last drawing: skipped
+  v.Progress(a, At(1));  // too soon after the last drawing: skipped
   now_ += 4.9;
-  v.RunProgress(5);  // a quarter in 5 s: 15 s left
+  v.Progress(a, At(5));  // a quarter in 5 s: 15 s left
   now_ += 5;
-  v.RunProgress(10);
+  v.Progress(a, At(10));
   // The file's line, and below it the whole batch's with its speed.
   const std::string in = "\r\x1b[K[1/2] a.avi -> a.mp4  pass 1/2  ";
   const std::string all = "\n\r\x1b[Kall: 0/2 files  ";
   const std::string up = "\r\x1b[1A";
-  EXPECT_EQ(out_.str(), in + "0%" + all + "0%" + up + in + "25%  0:15 left" + all +
-                            "6%  1:15 left  1.0x" + up + in + "50%  0:10 left" + all +
-                            "12%  1:10 left  1.0x");
+  EXPECT_EQ(out_.str(), up + in + "25%  0:15 left" + all + "6%  1:15 left  1.0x" + up + in +
+                            "50%  0:10 left" + all + "12%  1:10 left  1.0x");
   out_.str("");
-  v.RunEnded(false, "");
+  v.PassEnded(a, Done());
   EXPECT_EQ(out_.str(), up + in + "done in 0:10\n\x1b[J");
 }
 
 TEST_F(ConsoleProgressTest, UnknownLengthShowsTimeEncoded) {
-  ConsoleProgress v = View(true);
-  v.SetProgressMax(1);
-  Pass(v, 0, "a");
-  v.RunStarted(std::nullopt);
+  Terminal();
+  ConsoleProgress v(report());
+  Start(v, Pass(0, "a", 1));
   now_ += 1;
-  v.RunProgress(75);
+  v.Progress(Pass(0, "a", 1), At(75));
   EXPECT_NE(out_.str().find("pass 1/2  1:15 encoded"), std::string::npos) << out_.str();
 }
 
-TEST_F(ConsoleProgressTest, RefusedPassAndInterruptedRun) {
-  struct Canceller : IRunCanceller {
-    int Calls = 0;
-    bool TerminateConversion() override { return ++Calls, true; }
-  } canceller;
-  ConsoleProgress v = View(false);
-  v.Create(canceller);
-  v.SetProgressMax(2);
-  // The batch refuses a file whose output is its source: a label, no run.
-  host_.SetCurrentSource("/o/a.mp4");
-  host_.SetCurrentOutput("/o/a.mp4");
-  v.SetProgressPosition(0);
-  v.SetLabel1("a.mp4 -> a.mp4");
-  v.PassRefused(PassRefusal::OutputIsSource);
-  Pass(v, 1, "b");
-  EXPECT_EQ(v.Records()[0].Status, FileStatus::Failed);
-  EXPECT_EQ(v.Records()[0].Reason, "not converted: the output would replace the source");
-  v.RunStarted(std::nullopt);
-  EXPECT_EQ(v.GetCancelAnswer(), CancelAnswer::None);
-  v.Interrupt();
-  v.Interrupt();
-  EXPECT_EQ(canceller.Calls, 1);
-  EXPECT_EQ(v.GetCancelAnswer(), CancelAnswer::Cancelled);
-  v.ResetCancelAnswer();  // a cancel by Ctrl-C holds for the rest of the batch
-  EXPECT_EQ(v.GetCancelAnswer(), CancelAnswer::Cancelled);
-  v.RunEnded(true, "");
-  v.Finish();
-  EXPECT_EQ(v.Records()[1].Status, FileStatus::Cancelled);
+// The second pass knows the length from the first.
+TEST_F(ConsoleProgressTest, SecondPassKnowsTheLength) {
+  Terminal();
+  ConsoleProgress v(report());
+  Start(v, Pass(0, "a", 1));
+  v.Progress(Pass(0, "a", 1), At(std::nullopt, 20.0));
+  v.PassEnded(Pass(0, "a", 1), Done());
+  Start(v, Pass(0, "a", 2));
+  now_ += 5;
+  v.Progress(Pass(0, "a", 2), At(5));
+  EXPECT_NE(out_.str().find("pass 2/2  25%"), std::string::npos) << out_.str();
+}
+
+TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
+  ConsoleProgress v(report());
+  PlannedPass refused = Pass(0, "a", 1);
+  refused.Source = refused.Output = "/o/a.mp4";
+  v.PassStarted(refused);
+  PassResult r;
+  r.End = PassEnd::Refused;
+  r.Failure = PassFailure::Refused;
+  r.Refusal = PassRefusal::OutputIsSource;
+  v.PassEnded(refused, r);
+  EXPECT_EQ(report().Records()[0].Status, FileStatus::Failed);
+  EXPECT_EQ(report().Records()[0].Reason, "not converted: the output would replace the source");
+  Start(v, Pass(1, "b", 1));
+  PassResult cancelled;
+  cancelled.End = PassEnd::Cancelled;
+  v.PassEnded(Pass(1, "b", 1), cancelled);
+  report().Finish();
+  EXPECT_EQ(report().Records()[1].Status, FileStatus::Cancelled);
   EXPECT_NE(out_.str().find("[2/2] b.avi -> b.mp4  pass 1/2  cancelled\n"), std::string::npos);
+  EXPECT_FALSE(v.EncoderFailed());
+
+  struct Case {
+    PassFailure failure;
+    int exitCode;
+    std::string words;
+  };
+  for (const Case& c : std::vector<Case>{
+           {PassFailure::EncoderCrashed, 0, "the encoder crashed"},
+           {PassFailure::NoOutput, 0, "the encoder wrote no output"},
+           {PassFailure::IncompleteOutput, 0,
+            "the output is no complete MP4 (its index is missing)"},
+           {PassFailure::EncoderNotStarted, 0, "the encoder could not be started"},
+           // A log without the encoder's own words: its exit code.
+           {PassFailure::ExitCode, 3, "the encoder ended with exit code 3"},
+       }) {
+    PassResult f = Done();
+    f.End = PassEnd::Failed;
+    f.Failure = c.failure;
+    f.Run.ExitCode = c.exitCode;
+    f.Run.LogPath = "/nonexistent/log";
+    EXPECT_EQ(ConsoleProgress::FailureText(f), c.words);
+  }
+  PassResult full = Done();
+  full.Failure = PassFailure::WriteError;
+  full.Run.WriteError = "No space left on device";
+  EXPECT_EQ(ConsoleProgress::FailureText(full), "No space left on device");
 }
 
 }  // namespace

@@ -235,16 +235,16 @@ TEST_F(CliDryRunAdapted, EveryRunOfEachFileAsItRunsQuotedForAShell) {
   test::CliRun r = Run({"--dry-run", "--output", out, clip_});
   ASSERT_EQ(r.Code, ExitConverted) << r.Err;
   const auto lines = test::Lines(r.Out);
-  ASSERT_EQ(lines.size(), 3u) << r.Out;  // preview, side thumbnail, conversion
+  // The runs the console batch makes: the side thumbnail and the
+  // conversion (it shows no preview, so it makes none).
+  ASSERT_EQ(lines.size(), 2u) << r.Out;
   for (const auto& l : lines) EXPECT_EQ(l.rfind(encoder_ + " ", 0), 0u) << l;
-  const auto preview = ShellWords(lines[0]);
-  const auto side = ShellWords(lines[1]);
-  const auto conversion = ShellWords(lines[2]);
+  const auto side = ShellWords(lines[0]);
+  const auto conversion = ShellWords(lines[1]);
   ASSERT_GE(conversion.size(), 3u);
   EXPECT_EQ(conversion[1], clip_);  // the blank survives the shell
   EXPECT_EQ(conversion.back(), out + "/clip one.mp4");
   EXPECT_EQ(side.back(), out + "/clip one.jpg");
-  EXPECT_EQ(preview.back(), dir_.Path("bin/_thumb.jpg"));
   for (const char* word : {"-b:v", "-pix_fmt", "aac"})
     EXPECT_NE(std::find(conversion.begin(), conversion.end(), word), conversion.end()) << word;
   EXPECT_EQ(std::find(conversion.begin(), conversion.end(), "libfaac"), conversion.end());
@@ -256,11 +256,11 @@ TEST_F(CliDryRunAdapted, TwoPassLinesCarryTheirStatisticsFile) {
       Run({"--dry-run", "--two-pass", "--no-thumbnail", "--output", dir_.Path("o"), clip_});
   ASSERT_EQ(r.Code, ExitConverted) << r.Err;
   const auto lines = test::Lines(r.Out);
-  ASSERT_EQ(lines.size(), 4u) << r.Out;  // preview, pass 1, preview, pass 2
-  EXPECT_NE(lines[1].find(" -pass 1 "), std::string::npos);
+  ASSERT_EQ(lines.size(), 2u) << r.Out;  // pass 1, pass 2
+  EXPECT_NE(lines[0].find(" -pass 1 "), std::string::npos);
+  EXPECT_NE(lines[0].find(" -passlogfile "), std::string::npos);
+  EXPECT_NE(lines[1].find(" -pass 2 "), std::string::npos);
   EXPECT_NE(lines[1].find(" -passlogfile "), std::string::npos);
-  EXPECT_NE(lines[3].find(" -pass 2 "), std::string::npos);
-  EXPECT_NE(lines[3].find(" -passlogfile "), std::string::npos);
 }
 
 // A refused file is named, in either form, and the exit code says so.
@@ -281,7 +281,7 @@ TEST_F(CliDryRunAdapted, PipeIsNamedAndNeverOpened) {
   test::CliRun r = Run({"--dry-run", "--output", dir_.Path("o"), dir_.Path("videos")});
   EXPECT_EQ(r.Code, ExitFailed);
   EXPECT_NE(r.Err.find(fifo + ": not converted: not a regular file"), std::string::npos) << r.Err;
-  EXPECT_EQ(test::Lines(r.Out).size(), 3u);  // the clip's three runs
+  EXPECT_EQ(test::Lines(r.Out).size(), 2u);  // the clip's two runs
 }
 
 TEST(CliOptionsDryRun, DescribedFormOnly) {

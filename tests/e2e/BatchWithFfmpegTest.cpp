@@ -11,33 +11,37 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "engine/BatchRunner.h"
+#include "engine/CommandLine.h"
 #include "engine/Preset.h"
-#include "engine/QuietBatch.h"
 #include "platform/EncoderAdapter.h"
+#include "platform/EncoderLocator.h"
 #include "platform/FileOps.h"
 #include "platform/JpegImage.h"
-#include "platform/ProcessLauncher.h"
 #include "platform/TextFile.h"
 #include "support/FakeEncoder.h"
+#include "support/RealBatch.h"
 
 namespace tarnick {
 namespace {
 
-// The windows of a batch, reduced to what the checks need.
-struct FakeHost : ListBatchHost, SilentProgressView, INotifier {
-  std::vector<QSize> previews;
-  std::vector<std::string> messages;
-  bool enabled = true;
+using testsupport::ConversionRun;
+using testsupport::RealBatch;
+using testsupport::RunAndWait;
 
-  void SetMainEnabled(bool on) override { enabled = on; }
-  bool LoadImage1(const std::string& path) override {
-    QImage img = DecodeJpegFile(path);
-    if (!img.isNull()) previews.push_back(img.size());
-    return !img.isNull();
+// A batch of the real encoder, the previews it showed kept by their size.
+struct Batch : RealBatch {
+  std::vector<QSize> previewSizes;
+  Batch() {
+    OnPreview = [this](const std::string& path) {
+      const QImage img = DecodeJpegFile(path);
+      if (!img.isNull()) previewSizes.push_back(img.size());
+    };
   }
-  void Beep() override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::string Log() const {
+    QFile log(QString::fromStdString(LogPath));
+    log.open(QIODevice::ReadOnly);
+    return log.readAll().right(3000).toStdString();
+  }
 };
 
 QJsonObject Probe(const std::string& path) {
@@ -132,22 +136,21 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
     for (const auto& s : sources)
       ASSERT_TRUE(QFile::copy(QString::fromStdString(clip_), QString::fromStdString(s)));
 
-    FakeHost w;
-    w.programFolder = work.filePath("prog").toStdString();
-    QDir().mkpath(QString::fromStdString(w.programFolder));
-    w.sources = sources;
-    w.settings.OutputFolder = work.filePath("out/psp").toStdString();
-    w.settings.VideoCodec = c.codec;
-    w.settings.TwoPass = c.twoPass;
-    w.settings.SizeIndex = c.sizeIndex;
-    w.settings.FrameRate = c.fps;
-    w.settings.SampleRateIndex = c.rateIndex;
-    w.settings.SideThumbnail = true;
-    w.settings.ThumbnailSecond = 1;
+    Batch w;
+    w.Scratch = work.filePath("prog").toStdString();
+    w.EncoderFolder = w.Scratch;
+    w.LogPath = work.filePath("encoder.log").toStdString();
+    QDir().mkpath(QString::fromStdString(w.Scratch));
+    w.Sources = sources;
+    w.Settings.OutputFolder = work.filePath("out/psp").toStdString();
+    w.Settings.VideoCodec = c.codec;
+    w.Settings.TwoPass = c.twoPass;
+    w.Settings.SizeIndex = c.sizeIndex;
+    w.Settings.FrameRate = c.fps;
+    w.Settings.SampleRateIndex = c.rateIndex;
+    w.Settings.SideThumbnail = true;
+    w.Settings.ThumbnailSecond = 1;
 
-    ProcessLauncher launcher(w.programFolder, work.filePath("encoder.log").toStdString());
-    QtMessagePump pump;
-    ThreadSleeper sleeper;
     FileOps files;
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(work.filePath("cwd"));
@@ -155,27 +158,22 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
     {
       // Private temporary files go here, so leftovers can be seen.
       testsupport::ScopedEnv tmp("TMPDIR", work.filePath("tmp").toStdString());
-      r = Button0Click({w, w, launcher, pump, sleeper, w, files, PathStyle::Posix});
+      r = w.Run(300000);
     }
     QDir::setCurrent(oldCwd);
 
     EXPECT_EQ(r.End, BatchEnd::Completed);
-    EXPECT_FALSE(r.AnyPassFailed) << [&] {
-      QFile log(QString::fromStdString(launcher.LogPath()));
-      log.open(QIODevice::ReadOnly);
-      return log.readAll().toStdString();
-    }();
+    EXPECT_FALSE(r.AnyPassFailed) << w.Log();
     EXPECT_EQ(r.PassesRun, c.twoPass ? 4 : 2);
-    EXPECT_TRUE(w.messages.empty());
-    EXPECT_TRUE(w.enabled);
-    EXPECT_EQ(w.previews, std::vector<QSize>(c.twoPass ? 4 : 2, QSize(80, 60)));
+    // Every pass shows its own preview.
+    EXPECT_EQ(w.previewSizes, std::vector<QSize>(c.twoPass ? 4 : 2, QSize(80, 60)));
     EXPECT_TRUE(QDir(work.filePath("cwd")).isEmpty()) << "pass logs left in the current folder";
     EXPECT_TRUE(QDir(work.filePath("tmp")).isEmpty()) << "pass statistics left behind";
-    EXPECT_FALSE(files.Exists(w.programFolder + "/_thumb.jpg"));
+    EXPECT_FALSE(files.Exists(w.Scratch + "/_thumb.jpg"));
 
     for (const char* name : {"first clip", "sec\"ond $x"}) {
       SCOPED_TRACE(name);
-      const std::string out = w.settings.OutputFolder + "/" + name + ".mp4";
+      const std::string out = w.Settings.OutputFolder + "/" + name + ".mp4";
       QJsonObject probe = Probe(out);
       EXPECT_TRUE(probe["format"].toObject()["format_name"].toString().contains("mp4"));
       QJsonObject v = Stream(probe, "video");
@@ -194,7 +192,7 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
       }
       EXPECT_EQ(a["codec_name"].toString().toStdString(), "aac");
       EXPECT_EQ(a["sample_rate"].toString().toStdString(), std::to_string(c.hz));
-      const std::string side = w.settings.OutputFolder + "/" + name + ".jpg";
+      const std::string side = w.Settings.OutputFolder + "/" + name + ".jpg";
       EXPECT_TRUE(
           testsupport::WaitFor([&] { return DecodeJpegFile(side).size() == QSize(160, 120); }));
     }
@@ -276,8 +274,8 @@ std::vector<ShippedPreset> ShippedPresets() {
 
 // What a PSP needs of every output of every shipped preset, from sources of
 // the shapes users have: 5.1 sound, no sound, mono and vertical, odd size.
-// Runs go straight through the launcher (the batch's pauses are covered
-// above), one pass for every preset and source, two passes on the 5.1 one.
+// Runs go straight through the encoder runner, one pass for every preset
+// and source, two passes on the 5.1 one.
 TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
   struct Source {
     const char* name;
@@ -322,8 +320,8 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
   const std::vector<ShippedPreset> presets = ShippedPresets();
   ASSERT_EQ(presets.size(), 8u);
 
-  ProcessLauncher launcher(work.path().toStdString(), work.filePath("encoder.log").toStdString());
-  QtMessagePump pump;
+  const std::string logPath = work.filePath("encoder.log").toStdString();
+  EncoderRunner runner(work.path().toStdString(), logPath);
   int n = 0;
   for (const ShippedPreset& preset : presets) {
     for (const auto& [shape, source] : sources) {
@@ -333,17 +331,22 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
                      " pass(es)");
         const std::string out = work.filePath(QString("out%1.mp4").arg(++n)).toStdString();
         for (int pass = 1; pass <= passes; ++pass) {
-          RunOutcome r = launcher.RunConversion(
-              MakeConversionCommand(PathStyle::Posix, preset.settings, source, out, passes, pass),
-              pump);
+          const RunOutcome r =
+              RunAndWait(runner, ConversionRun(source, out, preset.settings, passes, pass), {},
+                         120000)
+                  .Outcome;
           ASSERT_TRUE(r.Started && r.NormalExit && r.ExitCode == 0) << [&] {
-            QFile log(QString::fromStdString(launcher.LogPath()));
+            QFile log(QString::fromStdString(logPath));
             log.open(QIODevice::ReadOnly);
             return log.readAll().right(3000).toStdString();
           }();
         }
         const std::string side = MakeSideThumbnailPath(PathStyle::Posix, out);
-        launcher.StartThumbnailRun(MakeSideThumbnailArgs(source, 1, side));
+        EncoderRun thumbnail;
+        thumbnail.Kind = EncoderRunKind::SideThumbnail;
+        thumbnail.Source = source;
+        thumbnail.Output = side;
+        ASSERT_TRUE(RunAndWait(runner, thumbnail).Outcome.NormalExit);
 
         const Mp4Layout layout = ReadMp4Layout(out);
         ASSERT_FALSE(layout.boxes.empty());
@@ -389,7 +392,6 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
           EXPECT_EQ(
               hz, NearestAacRate(SampleRateTable[std::size_t(preset.settings.SampleRateIndex)].Hz));
         }
-        launcher.WaitForThumbnailRuns(30000);
         EXPECT_EQ(DecodeJpegFile(side).size(), QSize(160, 120));
       }
     }
@@ -401,8 +403,8 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
 // passes.
 TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
   QTemporaryDir work;
-  ProcessLauncher launcher(work.path().toStdString(), work.filePath("encoder.log").toStdString());
-  if (!ProbeEncoders(launcher.EncoderPath()).Has("libxvid")) GTEST_SKIP() << "no libxvid";
+  EncoderRunner runner(work.path().toStdString(), work.filePath("encoder.log").toStdString());
+  if (!ProbeEncoders(runner.EncoderPath()).Has("libxvid")) GTEST_SKIP() << "no libxvid";
   const std::string source = work.filePath("busy.avi").toStdString();
   {
     QProcess p;
@@ -419,7 +421,6 @@ TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
   const std::vector<Case> cases{
       {4, 30, 768, 1}, {5, 30, 768, 1}, {1, 15, 256, 1}, {4, 15, 128, 1}, {4, 30, 768, 2},
   };
-  QtMessagePump pump;
   int n = 0;
   for (const Case& c : cases) {
     ConversionSettings s;
@@ -433,8 +434,8 @@ TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
                  std::to_string(c.fps) + " fps " + std::to_string(c.kbps) + "k, " +
                  std::to_string(c.passes) + " pass(es)");
     for (int pass = 1; pass <= c.passes; ++pass) {
-      const RunOutcome r = launcher.RunConversion(
-          MakeConversionCommand(PathStyle::Posix, s, source, out, c.passes, pass), pump);
+      const RunOutcome r =
+          RunAndWait(runner, ConversionRun(source, out, s, c.passes, pass), {}, 300000).Outcome;
       ASSERT_TRUE(r.Started && r.NormalExit && r.ExitCode == 0);
     }
     const QJsonObject v = Stream(ProbePsp(out), "video");
@@ -449,35 +450,28 @@ TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
 // The real encoder stops on the cancel button's terminate and its partial
 // output is removed.
 TEST_F(BatchWithFfmpeg, CancelStopsTheRealEncoder) {
-  struct Cancelling : FakeHost, IMessagePump {
-    IRunCanceller* canceller = nullptr;
-    CancelAnswer answer = CancelAnswer::None;
-    void Create(IRunCanceller& c) override { canceller = &c; }
-    void ResetCancelAnswer() override { answer = CancelAnswer::None; }
-    CancelAnswer GetCancelAnswer() const override { return answer; }
-    void ProcessMessages() override {
-      if (answer == CancelAnswer::None)
-        answer =
-            canceller->TerminateConversion() ? CancelAnswer::Cancelled : CancelAnswer::NotCancelled;
-    }
-  } w;
   QTemporaryDir work;
-  w.programFolder = work.path().toStdString();
-  w.sources = {clip_};
-  w.settings.OutputFolder = work.filePath("out").toStdString();
-  w.settings.SideThumbnail = false;
-  w.settings.SizeIndex = 5;  // the largest frame: the run is still going at the first slice
-  ProcessLauncher launcher(w.programFolder, work.filePath("encoder.log").toStdString());
-  ThreadSleeper sleeper;
-  FileOps files;
+  Batch w;
+  w.Scratch = w.EncoderFolder = work.path().toStdString();
+  w.LogPath = work.filePath("encoder.log").toStdString();
+  w.Sources = {clip_};
+  w.Settings.OutputFolder = work.filePath("out").toStdString();
+  w.Settings.SideThumbnail = false;
+  w.Settings.SizeIndex = 5;  // the largest frame: the run is still going
   QElapsedTimer t;
-  t.start();
-  BatchResult r = Button0Click({w, w, launcher, w, sleeper, w, files, PathStyle::Posix});
-  EXPECT_EQ(w.answer, CancelAnswer::Cancelled);
+  bool cancelled = false;
+  w.OnConversionStarted = [&](RealBatch& b, const PlannedPass&) {
+    QTimer::singleShot(300, [&] {
+      t.start();
+      cancelled = b.Job && b.Job->Cancel();
+    });
+  };
+  FileOps files;
+  BatchResult r = w.Run();
+  EXPECT_TRUE(cancelled);
   EXPECT_EQ(r.End, BatchEnd::Cancelled);
-  EXPECT_FALSE(files.Exists(w.settings.OutputFolder + "/clip.mp4"));
-  EXPECT_LT(t.elapsed(), 1000 + 2000);  // the preview pause, then a prompt stop
-  EXPECT_TRUE(w.enabled);
+  EXPECT_FALSE(files.Exists(w.Settings.OutputFolder + "/clip.mp4"));
+  EXPECT_LT(t.elapsed(), 2000);  // a prompt stop
 }
 
 // A full disk: ffmpeg 5.1 ends with 0 after "Error writing trailer ... No
@@ -498,19 +492,17 @@ TEST_F(BatchWithFfmpeg, FullDiskIsAFailedPass) {
     ~Unmount() { QProcess::execute("umount", {QString::fromStdString(dir)}); }
   } unmount{disk};
 
-  FakeHost w;
-  w.programFolder = work.path().toStdString();
-  w.settings.OutputFolder = disk;
-  w.settings.SideThumbnail = false;
-  w.sources = {clip_};
-  FileOps files;
-  ProcessLauncher launcher(w.programFolder, work.filePath("encoder.log").toStdString());
-  QtMessagePump pump;
-  ThreadSleeper sleeper;
-  BatchResult r = Button0Click({w, w, launcher, pump, sleeper, w, files, PathStyle::Posix});
+  Batch w;
+  w.Scratch = w.EncoderFolder = work.path().toStdString();
+  w.LogPath = work.filePath("encoder.log").toStdString();
+  w.Settings.OutputFolder = disk;
+  w.Settings.SideThumbnail = false;
+  w.Sources = {clip_};
+  BatchResult r = w.Run();
   EXPECT_EQ(r.End, BatchEnd::Completed);
   EXPECT_TRUE(r.AnyPassFailed);
-  EXPECT_EQ(w.messages, std::vector<std::string>{std::string(UnsupportedFilesMessage)});
+  ASSERT_EQ(w.Results.size(), 1u);
+  EXPECT_NE(w.Results[0].Failure, PassFailure::None);
   // The stick keeps no remainder that looks converted, and has its room back.
   EXPECT_FALSE(QFile::exists(QString::fromStdString(disk + "/clip.mp4")));
 }
@@ -540,19 +532,15 @@ TEST_F(BatchWithFfmpeg, PhotoBesideTheVideoKeepsItsBytes) {
 
   for (const std::vector<std::string>& sources :
        {std::vector<std::string>{video}, std::vector<std::string>{video, photo}}) {
-    FakeHost w;
-    w.programFolder = folder;
-    w.settings.OutputFolder = folder;
-    w.settings.ThumbnailSecond = 0;  // a still picture has no second 1
-    w.sources = sources;
+    Batch w;
+    w.Scratch = w.EncoderFolder = folder;
+    w.LogPath = work.filePath("encoder.log").toStdString();
+    w.Settings.OutputFolder = folder;
+    w.Settings.ThumbnailSecond = 0;  // a still picture has no second 1
+    w.Sources = sources;
     FileOps files;
-    QtMessagePump pump;
-    ThreadSleeper sleeper;
-    BatchResult r;
-    {
-      ProcessLauncher launcher(folder, work.filePath("encoder.log").toStdString());
-      r = Button0Click({w, w, launcher, pump, sleeper, w, files, PathStyle::Posix});
-    }  // the launcher lets the last thumbnail finish
+    // The batch ends once its last thumbnail has.
+    BatchResult r = w.Run();
     EXPECT_FALSE(r.AnyPassFailed) << sources.size();
     EXPECT_EQ(FileBytes(photo), bytes) << sources.size();
     EXPECT_EQ(DecodeJpegFile(photo).size(), QSize(1200, 900));

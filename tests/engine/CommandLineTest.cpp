@@ -28,18 +28,13 @@ TEST(CommandLine, ExampleLineWindowsByteForByte) {
   EXPECT_TRUE(cmd.FitsCommandBuffer());
 }
 
-TEST(CommandLine, ExampleLinePosixTextAndArguments) {
+TEST(CommandLine, ExampleLinePosixText) {
   auto s = ExampleSettings("/out");
   std::string out = MakeOutputPath(PathStyle::Posix, s.OutputFolder, "/v/a.avi");
   auto cmd = MakeConversionCommand(PathStyle::Posix, s, "/v/a.avi", out, 1, 1);
   EXPECT_EQ(cmd.Text,
             "ffmpeg -i \"/v/a.avi\" -y -flags bitexact -s 320x240 -aspect 4:3 -vcodec mpeg4 -b "
             "384k -r 15 -acodec libfaac -ab 64k -ar 24000 \"/out/a.mp4\"");
-  std::vector<std::string> expected{"-i",      "/v/a.avi", "-y",    "-flags",    "bitexact", "-s",
-                                    "320x240", "-aspect",  "4:3",   "-vcodec",   "mpeg4",    "-b",
-                                    "384k",    "-r",       "15",    "-acodec",   "libfaac",  "-ab",
-                                    "64k",     "-ar",      "24000", "/out/a.mp4"};
-  EXPECT_EQ(cmd.Arguments, expected);
 }
 
 TEST(CommandLine, TwoPassLines) {
@@ -51,10 +46,6 @@ TEST(CommandLine, TwoPassLines) {
       "64k -ar 24000 \"D:\\out\\a.mp4\"";
   EXPECT_EQ(p1.Text, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 1 -an" + tail);
   EXPECT_EQ(p2.Text, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 2" + tail);
-  EXPECT_EQ(p1.Arguments[3], "-pass");
-  EXPECT_EQ(p1.Arguments[4], "1");
-  EXPECT_EQ(p1.Arguments[5], "-an");
-  EXPECT_EQ(p2.Arguments[5], "-flags");
 }
 
 TEST(CommandLine, EveryTableRowAndCodecCase) {
@@ -70,17 +61,7 @@ TEST(CommandLine, EveryTableRowAndCodecCase) {
   EXPECT_EQ(SampleRateTable[1].Hz, 44100);
 }
 
-TEST(CommandLine, ThumbnailArguments) {
-  auto preview = MakePreviewThumbnailArgs(PathStyle::Windows, "C:\\v\\a.avi", "C:\\Tools");
-  EXPECT_EQ(
-      preview.Text,
-      "-i \"C:\\v\\a.avi\" -f image2 -ss 5 -vframes 1 -s 80x60 -an \"C:\\Tools\\_thumb.jpg\"");
-  auto side = MakeSideThumbnailArgs("C:\\v\\a.avi", 1, "D:\\out\\a.jpg");
-  EXPECT_EQ(side.Text,
-            "-i \"C:\\v\\a.avi\" -f image2 -ss 1 -vframes 1 -s 160x120 -an \"D:\\out\\a.jpg\"");
-  EXPECT_EQ(side.Arguments.back(), "D:\\out\\a.jpg");
-  EXPECT_EQ(side.Arguments.size(), 12u);
-  EXPECT_EQ(preview.Text.find(" -y"), std::string::npos);
+TEST(CommandLine, PreviewPathBesideTheProgram) {
   // A program folder at a drive root doubles the separator.
   EXPECT_EQ(MakePreviewThumbnailPath(PathStyle::Windows, "C:\\"), "C:\\\\_thumb.jpg");
   EXPECT_EQ(MakePreviewThumbnailPath(PathStyle::Posix, "/opt/t"), "/opt/t/_thumb.jpg");
@@ -129,7 +110,7 @@ TEST(CommandLine, BufferLimitRefusesWithoutCutting) {
   auto over = MakeConversionCommand(PathStyle::Posix, s, "/a", folder + "x/a.mp4", 1, 1);
   EXPECT_EQ(over.Text.size(), 10000u);
   EXPECT_FALSE(over.FitsCommandBuffer());
-  EXPECT_EQ(over.Arguments.back(), folder + "x/a.mp4");
+  EXPECT_EQ(over.Text.substr(over.Text.size() - folder.size() - 9), "\"" + folder + "x/a.mp4\"");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ got="$(grep -c . <<<"$presets")"
 dry="$("${run_env[@]}" "$prefix/bin/tarnick-cli" --dry-run "$work/videos/clip.avi")"
 echo "$dry"
 grep -qF "$home/clip.mp4" <<<"$dry" || fail "the dry run does not write into the home folder"
-grep -qF "$home/.cache/tarnick/_thumb.jpg" <<<"$dry" || fail "the preview is not in ~/.cache/tarnick"
+grep -qF "$home/clip.jpg" <<<"$dry" || fail "the side thumbnail is not beside its output"
 ! grep -qF "$root" <<<"$dry" || fail "the dry run names a path under the prefix"
 
 # The window, offscreen. SIGTERM closes it as its close button does (and so

@@ -17,63 +17,52 @@
 
 #include <functional>
 
-#include "engine/BatchRunner.h"
-#include "engine/QuietBatch.h"
 #include "platform/FileOps.h"
-#include "platform/ProcessLauncher.h"
 #include "support/FakeEncoder.h"
+#include "support/RealBatch.h"
 
 namespace tarnick {
 namespace {
 
 using testsupport::FakeEncoderFolder;
+using testsupport::RealBatch;
 using testsupport::ScopedEnv;
 
-// Host and progress window whose cancel button is pressed from the pump, as
-// a click handled between two wait slices would be.
-struct FakeHost : ListBatchHost, SilentProgressView, INotifier, IMessagePump, ISleeper {
-  IRunCanceller* canceller = nullptr;
-  CancelAnswer answer = CancelAnswer::None;
-  int clickAtPump = -1;  // press cancel at this pump call of the batch
-  int pumps = 0;
-  bool enabled = true;
-  std::vector<std::string> messages;
+// A click on the cancel button a little after the conversion started.
+void CancelSoon(RealBatch& b, const PlannedPass&) {
+  QTimer::singleShot(200, [&b] {
+    if (b.Job) {
+      EXPECT_TRUE(b.Job->Cancel());
+    }
+  });
+}
 
-  void SetMainEnabled(bool on) override { enabled = on; }
-  void Create(IRunCanceller& c) override { canceller = &c; }
-  void Release() override { canceller = nullptr; }
-  bool LoadImage1(const std::string&) override { return true; }
-  void ResetCancelAnswer() override { answer = CancelAnswer::None; }
-  CancelAnswer GetCancelAnswer() const override { return answer; }
-
-  void Beep() override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ProcessMessages() override {
-    if (pumps++ == clickAtPump && canceller)
-      answer =
-          canceller->TerminateConversion() ? CancelAnswer::Cancelled : CancelAnswer::NotCancelled;
-  }
-  void Sleep(int) override {}
-};
+RealBatch BatchIn(const FakeEncoderFolder& f) {
+  RealBatch b;
+  b.Scratch = f.Folder();
+  b.EncoderFolder = f.Folder();
+  b.Settings.OutputFolder = f.Path("out");
+  return b;
+}
 
 class BatchProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    w.programFolder = f.Folder();
-    w.settings.OutputFolder = f.Path("out");
-    for (const char* n : {"a.avi", "b.avi"}) w.sources.push_back(f.MakeFile(n));
+    w.Scratch = f.Folder();
+    w.EncoderFolder = f.Folder();
+    w.Settings.OutputFolder = f.Path("out");
+    for (const char* n : {"a.avi", "b.avi"}) w.Sources.push_back(f.MakeFile(n));
   }
-  BatchResult Run() { return Button0Click({w, w, launcher, w, w, w, files, PathStyle::Posix}); }
+  BatchResult Run() { return w.Run(); }
 
   FakeEncoderFolder f;
-  FakeHost w;
+  RealBatch w;
   FileOps files;
-  ProcessLauncher launcher{f.Folder(), f.Path("stderr.log")};
 };
 
 TEST_F(BatchProcess, CancelTerminatesTheRunRemovesItsOutputAndEndsTheBatch) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
-  w.clickAtPump = 3;
+  w.OnConversionStarted = CancelSoon;
   BatchResult r = Run();
   EXPECT_EQ(r.End, BatchEnd::Cancelled);
   EXPECT_FALSE(files.Exists(f.Path("out/a.mp4")));
@@ -82,37 +71,42 @@ TEST_F(BatchProcess, CancelTerminatesTheRunRemovesItsOutputAndEndsTheBatch) {
   // Preview, side thumbnail and the one conversion of a.avi; nothing of b.avi.
   int conversions = 0;
   for (const auto& run : runs) {
-    EXPECT_EQ(run.Args[1], w.sources[0]);
+    EXPECT_EQ(run.Args[1], w.Sources[0]);
     conversions += std::find(run.Args.begin(), run.Args.end(), "image2") == run.Args.end();
   }
   EXPECT_EQ(conversions, 1);
-  EXPECT_TRUE(w.messages.empty());
-  EXPECT_TRUE(w.enabled);
+  EXPECT_FALSE(r.AnyPassFailed);
+  ASSERT_FALSE(w.Results.empty());
+  EXPECT_EQ(w.Results.back().End, PassEnd::Cancelled);
 }
 
-TEST_F(BatchProcess, FailingEncoderShowsTheEndMessageOnce) {
+TEST_F(BatchProcess, FailingEncoderFailsEachPassAndTheBatchGoesOn) {
   ScopedEnv fail("FAKE_FFMPEG_FAIL", "1");
   BatchResult r = Run();
   EXPECT_EQ(r.End, BatchEnd::Completed);
   EXPECT_EQ(r.PassesRun, 2);
-  EXPECT_EQ(w.messages, std::vector<std::string>{std::string(UnsupportedFilesMessage)});
+  EXPECT_TRUE(r.AnyPassFailed);
+  ASSERT_EQ(w.Results.size(), 2u);
+  for (const PassResult& p : w.Results) EXPECT_EQ(p.Failure, PassFailure::ExitCode);
 }
 
 TEST_F(BatchProcess, EncoderThatWritesNothingFailsThePass) {
   ScopedEnv none("FAKE_FFMPEG_NO_OUTPUT", "1");
   EXPECT_TRUE(Run().AnyPassFailed);
+  ASSERT_FALSE(w.Results.empty());
+  EXPECT_EQ(w.Results[0].Failure, PassFailure::NoOutput);
 }
 
 TEST_F(BatchProcess, MissingEncoderEndsTheBatchNamingWhereItWasLookedFor) {
   FakeEncoderFolder empty(false);
   ScopedEnv path("PATH", empty.Folder());
-  w.programFolder = empty.Folder();
-  ProcessLauncher nowhere(empty.Folder(), empty.Path("stderr.log"));
-  BatchResult r = Button0Click({w, w, nowhere, w, w, w, files, PathStyle::Posix});
+  w.EncoderFolder = empty.Folder();
+  w.LogPath = empty.Path("stderr.log");
+  BatchResult r = Run();
   EXPECT_EQ(r.End, BatchEnd::EncoderMissing);
-  ASSERT_EQ(w.messages.size(), 1u);
-  EXPECT_NE(w.messages[0].find(empty.Path("ffmpeg")), std::string::npos);
-  EXPECT_TRUE(w.enabled);
+  EXPECT_NE(EncoderRunner(empty.Folder(), w.LogPath).EncoderSearchText().find(empty.Path("ffmpeg")),
+            std::string::npos);
+  EXPECT_EQ(w.Results.size(), 1u);  // no further file is tried
 }
 
 // A thumbnail run still going at a cancel is ended, and nothing of it is
@@ -120,7 +114,7 @@ TEST_F(BatchProcess, MissingEncoderEndsTheBatchNamingWhereItWasLookedFor) {
 TEST_F(BatchProcess, CancelEndsTheFilesThumbnailRunsAndRemovesWhatTheyWrote) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
   ScopedEnv late("FAKE_FFMPEG_THUMB_DELAY_MS", "1500");
-  w.clickAtPump = 3;
+  w.OnConversionStarted = CancelSoon;
   BatchResult r = Run();
   EXPECT_EQ(r.End, BatchEnd::Cancelled);
   // Every run is over (ended, not left to write later), then nothing is there.
@@ -144,7 +138,7 @@ std::string Bytes(const std::string& path) {
 TEST_F(BatchProcess, PipeInTheListIsRefusedAndTheBatchGoesOn) {
   const std::string fifo = f.Path("pipe.avi");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  w.sources = {fifo, w.sources[0]};
+  w.Sources = {fifo, w.Sources[0]};
   std::atomic<bool> done{false}, blocked{false};
   std::thread watchdog([&] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -177,11 +171,10 @@ TEST_F(BatchProcess, OutputWithoutItsIndexOrWithAWriteErrorFailsThePass) {
         std::pair{"FAKE_FFMPEG_STDERR",
                   "[mp4 @ 0x1] Error writing trailer of out/a.mp4: No space left on device"}}) {
     ScopedEnv env(name, value);
-    w.messages.clear();
     BatchResult r = Run();
     EXPECT_EQ(r.End, BatchEnd::Completed) << name;
     EXPECT_TRUE(r.AnyPassFailed) << name;
-    EXPECT_EQ(w.messages, std::vector<std::string>{std::string(UnsupportedFilesMessage)}) << name;
+    EXPECT_FALSE(files.Exists(f.Path("out/a.mp4"))) << name;
   }
   BatchResult good = Run();
   EXPECT_FALSE(good.AnyPassFailed);
@@ -192,18 +185,16 @@ TEST_F(BatchProcess, OutputWithoutItsIndexOrWithAWriteErrorFailsThePass) {
 TEST_F(BatchProcess, SideThumbnailKeepsTheUsersPhoto) {
   const std::string photo = f.MakeFile("holiday.jpg", "the user's photo, 1200x900");
   const std::string video = f.MakeFile("holiday.avi");
-  w.settings.OutputFolder = f.Folder();
-  w.sources = {video};
+  w.Settings.OutputFolder = f.Folder();
+  w.Sources = {video};
   BatchResult r = Run();
-  launcher.WaitForThumbnailRuns(5000);
   EXPECT_FALSE(r.AnyPassFailed);
   EXPECT_EQ(Bytes(photo), "the user's photo, 1200x900");
   EXPECT_TRUE(files.IsCompleteMp4(f.Path("holiday.mp4")));
 
   // Both given: the photo is a source, converted under the next number.
-  w.sources = {video, photo};
+  w.Sources = {video, photo};
   Run();
-  launcher.WaitForThumbnailRuns(5000);
   EXPECT_EQ(Bytes(photo), "the user's photo, 1200x900");
   EXPECT_TRUE(files.IsCompleteMp4(f.Path("holiday (2).mp4")));
   EXPECT_TRUE(files.IsSideThumbnailImage(f.Path("holiday (2).jpg")));
@@ -212,9 +203,8 @@ TEST_F(BatchProcess, SideThumbnailKeepsTheUsersPhoto) {
   std::remove(photo.c_str());
   ASSERT_EQ(::rename(f.Path("holiday (2).jpg").c_str(), photo.c_str()), 0);
   const auto before = QFileInfo(QString::fromStdString(photo)).lastModified();
-  w.sources = {video};
+  w.Sources = {video};
   Run();
-  launcher.WaitForThumbnailRuns(5000);
   EXPECT_TRUE(files.IsSideThumbnailImage(photo));
   EXPECT_EQ(f.WorkRuns().back().Args.back().substr(0, 0), "");
   int sides = 0;
@@ -273,17 +263,12 @@ TEST(BatchIdentity, NoSpellingOfASourceIsEverWrittenOver) {
     { std::ofstream(dir + "/a.avi") << "video"; }
     { std::ofstream(dir + "/a.mp4") << "original bytes"; }
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir)));
-    FakeHost w;
-    w.programFolder = f.Folder();
-    w.settings.OutputFolder = ".";
-    w.settings.SideThumbnail = false;
-    w.sources = {"a.avi", c.spell(dir, other)};
+    RealBatch w = BatchIn(f);
+    w.Settings.OutputFolder = ".";
+    w.Settings.SideThumbnail = false;
+    w.Sources = {"a.avi", c.spell(dir, other)};
     FileOps files;
-    BatchResult r;
-    {
-      ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-      r = Button0Click({w, w, launcher, w, w, w, files, PathStyle::Posix});
-    }
+    BatchResult r = w.Run();
     EXPECT_EQ(Bytes(dir + "/a.mp4"), "original bytes") << c.form;
     EXPECT_TRUE(files.IsCompleteMp4(dir + "/a (2).mp4")) << c.form;
     EXPECT_TRUE(r.AnyPassFailed) << c.form;  // the source named as its own output
@@ -305,14 +290,11 @@ TEST(BatchIdentity, OtherLetterCaseOnACaseInsensitiveMount) {
     GTEST_SKIP() << "no case-insensitive mount here (set TARNICK_CASELESS_DIR to a folder on one)";
   FakeEncoderFolder f;
   { std::ofstream(dir + "/clip.avi") << "video"; }
-  FakeHost w;
-  w.programFolder = f.Folder();
-  w.settings.OutputFolder = dir;
-  w.settings.SideThumbnail = false;
-  w.sources = {dir + "/clip.avi", dir + "/CLIP.mp4"};
-  FileOps files;
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  BatchResult r = Button0Click({w, w, launcher, w, w, w, files, PathStyle::Posix});
+  RealBatch w = BatchIn(f);
+  w.Settings.OutputFolder = dir;
+  w.Settings.SideThumbnail = false;
+  w.Sources = {dir + "/clip.avi", dir + "/CLIP.mp4"};
+  BatchResult r = w.Run();
   EXPECT_EQ(Bytes(dir + "/Clip.MP4"), "original bytes");
   EXPECT_TRUE(r.AnyPassFailed);
 }

@@ -422,7 +422,10 @@ TEST_F(XScreenTest, BatchThroughTheStartButton) {
   WriteSettings(384);
   const std::string source = folder + "/clip.avi";
   WriteAll(source, std::string(50000, 'v'));
+  // The encoder takes a while, so the progress window can be seen.
+  ::setenv("FAKE_FFMPEG_WRITE_MS", "2000", 1);
   Launch({source});
+  ::unsetenv("FAKE_FFMPEG_WRITE_MS");
   const int bx = X(6 + 20), by = Y(442 + 72);
   // Enabled now: a move over it lights it up (black border, yellow caption).
   MoveTo(bx + 86, by + 20);

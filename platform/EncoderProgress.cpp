@@ -1,4 +1,4 @@
-#include "cli/EncoderProgress.h"
+#include "platform/EncoderProgress.h"
 
 #include <charconv>
 #include <cstdio>

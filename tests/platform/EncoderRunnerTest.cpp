@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,32 +12,23 @@
 #include <fstream>
 #include <sstream>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-
 #include "engine/CommandLine.h"
+#include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
+#include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 #include "platform/JpegImage.h"
-#include "platform/ProcessLauncher.h"
 #include "support/FakeEncoder.h"
+#include "support/RealBatch.h"
 
 namespace tarnick {
 namespace {
 
+using testsupport::ConversionRun;
 using testsupport::FakeEncoderFolder;
+using testsupport::RunAndWait;
 using testsupport::ScopedEnv;
 using testsupport::WaitFor;
-
-struct CountingPump : IMessagePump {
-  int calls = 0;
-  std::function<void()> onCall;
-  void ProcessMessages() override {
-    ++calls;
-    if (onCall) onCall();
-  }
-};
 
 ConversionSettings Settings(const std::string& folder) {
   ConversionSettings s;
@@ -42,8 +36,15 @@ ConversionSettings Settings(const std::string& folder) {
   return s;
 }
 
-// Neither running nor left as a zombie of ours. A detached run belongs to
-// the system's first process once it is started; reaping it is that one's.
+EncoderRun ThumbnailRun(EncoderRunKind kind, const std::string& source, const std::string& output) {
+  EncoderRun r;
+  r.Kind = kind;
+  r.Source = source;
+  r.Output = output;
+  return r;
+}
+
+// Neither running nor left as a zombie of ours.
 bool ProcessGone(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), {});
@@ -55,18 +56,21 @@ bool ProcessGone(int pid) {
   return state == 'Z' && ppid != ::getpid();
 }
 
-TEST(ProcessLauncher, ArgumentsArriveWholeWithoutAShell) {
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(EncoderRunner, ArgumentsArriveWholeWithoutAShell) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("a b\"c$HOME 'x'.avi");
   const std::string output = MakeOutputPath(PathStyle::Posix, f.Folder(), source);
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
-  EncoderCommand cmd =
-      MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, output, 1, 1);
-  RunOutcome r = launcher.RunConversion(cmd, pump);
-  EXPECT_TRUE(r.Started);
-  EXPECT_TRUE(r.NormalExit);
-  EXPECT_EQ(r.ExitCode, 0);
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
+  auto r = RunAndWait(runner, ConversionRun(source, output, Settings(f.Folder())));
+  ASSERT_TRUE(r.Ended);
+  EXPECT_TRUE(r.Outcome.Started);
+  EXPECT_TRUE(r.Outcome.NormalExit);
+  EXPECT_EQ(r.Outcome.ExitCode, 0);
   auto runs = f.WorkRuns();
   ASSERT_EQ(runs.size(), 1u);
   const std::vector<std::string> expected{"-i",
@@ -108,11 +112,15 @@ TEST(ProcessLauncher, ArgumentsArriveWholeWithoutAShell) {
   EXPECT_EQ(runs[0].Args, expected);
   EXPECT_TRUE(runs[0].StdinNull);
   EXPECT_EQ(FileSizeOf(output), 4096);
+  // The handle tells the line that ran.
+  std::vector<std::string> line{runner.EncoderPath()};
+  line.insert(line.end(), expected.begin(), expected.end());
+  EXPECT_EQ(r.CommandLine, line);
 }
 
 // A Linux name is bytes: one written on Windows in code page 932 holds
 // 0x82 0xA0 ("あ"), which is no UTF-8. Every run gets those bytes as they are.
-TEST(ProcessLauncher, NamesThatAreNoUtf8ReachTheEncoderByteForByte) {
+TEST(EncoderRunner, NamesThatAreNoUtf8ReachTheEncoderByteForByte) {
   FakeEncoderFolder f;
   const std::string folder = f.Folder() + "/\x82\xa0 dir";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -120,16 +128,13 @@ TEST(ProcessLauncher, NamesThatAreNoUtf8ReachTheEncoderByteForByte) {
   { std::ofstream(source, std::ios::binary) << "source"; }
   const std::string output = MakeOutputPath(PathStyle::Posix, folder, source);
   const std::string side = MakeSideThumbnailPath(PathStyle::Posix, output);
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   for (int pass : {1, 2}) {
-    RunOutcome r = launcher.RunConversion(
-        MakeConversionCommand(PathStyle::Posix, Settings(folder), source, output, 2, pass), pump);
-    EXPECT_TRUE(r.Started);
-    EXPECT_EQ(r.ExitCode, 0) << pass;
+    auto r = RunAndWait(runner, ConversionRun(source, output, Settings(folder), 2, pass));
+    EXPECT_TRUE(r.Outcome.Started);
+    EXPECT_EQ(r.Outcome.ExitCode, 0) << pass;
   }
-  launcher.StartThumbnailRun(MakeSideThumbnailArgs(source, 1, side));
-  launcher.WaitForThumbnailRuns(5000);
+  EXPECT_TRUE(RunAndWait(runner, ThumbnailRun(EncoderRunKind::SideThumbnail, source, side)).Ended);
   auto runs = f.WorkRuns();
   ASSERT_EQ(runs.size(), 3u);
   for (const auto& run : runs) {
@@ -143,169 +148,151 @@ TEST(ProcessLauncher, NamesThatAreNoUtf8ReachTheEncoderByteForByte) {
   EXPECT_EQ(DecodeJpegFile(side).size(), QSize(160, 120));
 }
 
-TEST(ProcessLauncher, ThumbnailRunIsNotWaitedForAndWritesTheAskedJpeg) {
+TEST(EncoderRunner, RunsAreNotWaitedForAndAreReapedWhenTheyEnd) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  // The side thumbnail of an earlier batch is replaced, like its output.
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   const std::string side = f.MakeFile("clip.jpg", "old");
+  const std::string preview = MakePreviewThumbnailPath(PathStyle::Posix, f.Folder());
   ScopedEnv delay("FAKE_FFMPEG_THUMB_DELAY_MS", "300");
+  int ended = 0;
+  IEncoderRunner::Callbacks calls;
+  calls.Ended = [&](const RunOutcome& o) {
+    EXPECT_TRUE(o.Started && o.NormalExit && o.ExitCode == 0);
+    ++ended;
+  };
   QElapsedTimer t;
   t.start();
-  launcher.StartThumbnailRun(MakeSideThumbnailArgs(source, 1, side));
-  launcher.StartThumbnailRun(MakePreviewThumbnailArgs(PathStyle::Posix, source, f.Folder()));
+  auto a = runner.Start(ThumbnailRun(EncoderRunKind::SideThumbnail, source, side), calls);
+  auto b = runner.Start(ThumbnailRun(EncoderRunKind::PreviewThumbnail, source, preview), calls);
   EXPECT_LT(t.elapsed(), 250);  // not waited for
-  const std::string preview = MakePreviewThumbnailPath(PathStyle::Posix, f.Folder());
-  ASSERT_TRUE(
-      WaitFor([&] { return !DecodeJpegFile(preview).isNull() && !DecodeJpegFile(side).isNull(); }));
+  EXPECT_EQ(ended, 0);          // never reported from inside the start
+  ASSERT_TRUE(WaitFor([&] {
+    QCoreApplication::processEvents();
+    return ended == 2;
+  }));
   EXPECT_EQ(DecodeJpegFile(preview).size(), QSize(80, 60));
   EXPECT_EQ(DecodeJpegFile(side).size(), QSize(160, 120));
-  ASSERT_TRUE(WaitFor([&] { return f.WorkRuns().size() == 2; }));
-  // Children of the launcher, so a cancel can end them; reaped once done.
-  launcher.WaitForThumbnailRuns(5000);
   for (const auto& run : f.WorkRuns()) {
     EXPECT_TRUE(run.StdinNull);
-    // Our child, reaped once the loop sees it end.
-    ASSERT_TRUE(WaitFor([&] {
-      QCoreApplication::processEvents();
-      return ProcessGone(run.Pid);
-    })) << run.Pid;
+    EXPECT_TRUE(ProcessGone(run.Pid)) << run.Pid;
   }
+  EXPECT_FALSE(a->Running());
+  EXPECT_FALSE(a->Terminate());  // nothing left to end
 }
 
-TEST(ProcessLauncher, ThumbnailRunEndsWithTheProgram) {
-  FakeEncoderFolder f;
-  const std::string source = f.MakeFile("clip.avi");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  ScopedEnv hang("FAKE_FFMPEG_THUMB_DELAY_MS", "600000");
-  launcher.StartThumbnailRun(MakeSideThumbnailArgs(source, 1, f.Path("clip.jpg")));
-  ASSERT_TRUE(WaitFor([&] { return f.WorkRuns().size() == 1; }));
-  const int pid = f.WorkRuns()[0].Pid;
-  EXPECT_FALSE(ProcessGone(pid));
-  // What the end of a cancelled batch and the program's quit do.
-  launcher.EndThumbnailRuns();
-  EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid); })) << pid;
-}
-
-TEST(ProcessLauncher, PumpRunsBetweenSlicesWhileTheEncoderWorks) {
-  FakeEncoderFolder f;
-  const std::string source = f.MakeFile("clip.avi");
-  const std::string output = f.Path("out.mp4");
-  ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "600");
-  ScopedEnv bytes("FAKE_FFMPEG_BYTES", "120000");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
-  std::vector<std::int64_t> sizes;
-  pump.onCall = [&] { sizes.push_back(FileSizeOf(output)); };
-  RunOutcome r = launcher.RunConversion(
-      MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, output, 1, 1), pump);
-  EXPECT_TRUE(r.Started);
-  // About ten 60 ms slices; a busy loop would give thousands.
-  EXPECT_GE(pump.calls, 4);
-  EXPECT_LE(pump.calls, 40);
-  // The size poll sees the file grow while the encoder still writes it.
-  ASSERT_FALSE(sizes.empty());
-  EXPECT_LT(*std::min_element(sizes.begin(), sizes.end()), 120000);
-  EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 0);
-  EXPECT_EQ(FileSizeOf(output), 120000);
-}
-
-TEST(ProcessLauncher, CancelStopsAHangingRunQuickly) {
+TEST(EncoderRunner, TerminateEndsAHangingRunAndKillsOneThatIgnoresIt) {
   struct Case {
     bool ignoresTerm;
     int maxMs;
   };
-  for (Case c : {Case{false, 2000}, Case{true, 3000 + 2000}}) {
+  for (Case c : {Case{false, 2000}, Case{true, EncoderRunner::KillAfterMs + 2000}}) {
     FakeEncoderFolder f;
     const std::string source = f.MakeFile("clip.avi");
-    const std::string output = f.Path("out.mp4");
     ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
     ScopedEnv term("FAKE_FFMPEG_IGNORE_TERM", c.ignoresTerm ? "1" : "0");
-    ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-    CountingPump pump;
-    bool terminated = false;
+    EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
     QElapsedTimer t;
-    pump.onCall = [&] {
-      if (pump.calls == 3) {
-        t.start();
-        terminated = launcher.TerminateConversion();
-      }
-    };
-    RunOutcome r = launcher.RunConversion(
-        MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, output, 1, 1), pump);
+    bool terminated = false;
+    auto r = RunAndWait(runner, ConversionRun(source, f.Path("out.mp4"), Settings(f.Folder())),
+                        [&](IEncoderProcess& p) {
+                          ASSERT_TRUE(WaitFor([&] { return f.WorkRuns().size() == 1; }));
+                          t.start();
+                          terminated = p.Terminate();
+                        });
     EXPECT_TRUE(terminated);
-    EXPECT_TRUE(r.Started);
+    ASSERT_TRUE(r.Ended);
+    EXPECT_TRUE(r.Outcome.Started);
     EXPECT_LT(t.elapsed(), c.maxMs);
     if (c.ignoresTerm) {
-      EXPECT_GE(t.elapsed(), ProcessLauncher::KillAfterMs - 100);
+      EXPECT_GE(t.elapsed(), EncoderRunner::KillAfterMs - 100);
+      EXPECT_FALSE(r.Outcome.NormalExit);
     }
-    auto runs = f.WorkRuns();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_TRUE(ProcessGone(runs[0].Pid));
-    // Nothing left to cancel once the run is over.
-    EXPECT_FALSE(launcher.TerminateConversion());
+    EXPECT_TRUE(ProcessGone(f.WorkRuns()[0].Pid));
   }
 }
 
-TEST(ProcessLauncher, RunThatEndedByItselfIsNotReportedAsCancelled) {
+TEST(EncoderRunner, ThumbnailRunEndsWithTheProgram) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  EXPECT_FALSE(launcher.TerminateConversion());  // no run yet
-  CountingPump pump;
-  bool answer = true;
-  ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "200");
-  pump.onCall = [&] {
-    if (pump.calls == 1) {
-      // The encoder ends during this "message": it is done before the click.
-      ASSERT_TRUE(testsupport::WaitForLastRunToEnd(f));
-      answer = launcher.TerminateConversion();
-    }
-  };
-  RunOutcome r = launcher.RunConversion(
-      MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, f.Path("o.mp4"), 1, 1),
-      pump);
-  EXPECT_FALSE(answer);
-  EXPECT_TRUE(r.NormalExit);
-  EXPECT_EQ(r.ExitCode, 0);
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
+  ScopedEnv hang("FAKE_FFMPEG_THUMB_DELAY_MS", "600000");
+  auto p =
+      runner.Start(ThumbnailRun(EncoderRunKind::SideThumbnail, source, f.Path("clip.jpg")), {});
+  ASSERT_TRUE(WaitFor([&] { return f.WorkRuns().size() == 1; }));
+  const int pid = f.WorkRuns()[0].Pid;
+  EXPECT_FALSE(ProcessGone(pid));
+  // What the end of a cancelled batch and the program's quit do.
+  EXPECT_TRUE(p->Terminate());
+  EXPECT_TRUE(WaitFor([&] {
+    QCoreApplication::processEvents();
+    return ProcessGone(pid);
+  })) << pid;
 }
 
-TEST(ProcessLauncher, FailingRunReportsItsExitCodeAndKeepsItsMessages) {
+TEST(EncoderRunner, FailingRunReportsItsExitCodeAndKeepsItsMessages) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
   ScopedEnv fail("FAKE_FFMPEG_FAIL", "1");
   const std::string logPath = f.Path("stderr.log");
-  ProcessLauncher launcher(f.Folder(), logPath);
-  CountingPump pump;
-  EncoderCommand cmd =
-      MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, f.Path("o.mp4"), 1, 1);
-  RunOutcome r = launcher.RunConversion(cmd, pump);
-  EXPECT_TRUE(r.Started);
-  EXPECT_TRUE(r.NormalExit);
-  EXPECT_EQ(r.ExitCode, 1);
-  std::ifstream in(logPath);
-  std::string log((std::istreambuf_iterator<char>(in)), {});
-  // The log records the line that ran, adapted, as a shell would take it.
-  std::vector<std::string> line{launcher.EncoderPath()};
-  for (const auto& a : AdaptedRunArguments(cmd, launcher.EncoderPath(), "")) line.push_back(a);
-  EXPECT_NE(log.find("$ " + ShellQuoted(line) + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(" -b:v 384k "), std::string::npos);
-  EXPECT_EQ(log.find(cmd.Text), std::string::npos);
+  EncoderRunner runner(f.Folder(), logPath);
+  auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
+  EXPECT_TRUE(r.Outcome.Started);
+  EXPECT_TRUE(r.Outcome.NormalExit);
+  EXPECT_EQ(r.Outcome.ExitCode, 1);
+  EXPECT_EQ(r.Outcome.LogPath, logPath);
+  const std::string log = Text(logPath);
+  // The log records the line that ran, as a shell would take it.
+  EXPECT_NE(log.find("$ " + ShellQuoted(r.CommandLine) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(r.Outcome.LogStart, log.find('\n') + 1);
   EXPECT_NE(log.find("failing as asked"), std::string::npos);
 }
 
-TEST(ProcessLauncher, TwoPassLogStaysInAPrivateFolderThatIsRemoved) {
+TEST(EncoderRunner, WriteErrorInTheMessagesIsReported) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
-  const std::string output = f.Path("o.mp4");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
+  ScopedEnv said("FAKE_FFMPEG_STDERR",
+                 "[mp4 @ 0x1] Error writing trailer: No space left on device");
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
+  auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
+  EXPECT_EQ(r.Outcome.ExitCode, 0);
+  EXPECT_NE(r.Outcome.WriteError.find("No space left on device"), std::string::npos);
+}
+
+TEST(EncoderRunner, ProgressTellsTheLengthAndHowFarTheEncoderIs) {
+  FakeEncoderFolder f;
+  const std::string source = f.MakeFile("clip.avi");
+  ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "1200");
+  ScopedEnv length("FAKE_FFMPEG_DURATION", "40");
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"), true);
+  auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
+  EXPECT_EQ(r.Outcome.ExitCode, 0);
+  ASSERT_GE(r.Progress.size(), 2u);
+  EXPECT_EQ(r.Progress.back().DurationSeconds, 40.0);
+  ASSERT_TRUE(r.Progress.back().EncodedSeconds);
+  EXPECT_DOUBLE_EQ(*r.Progress.back().EncodedSeconds, 40.0);
+  // Some report came while it still worked.
+  bool partway = false;
+  for (const auto& p : r.Progress)
+    partway = partway || (p.EncodedSeconds && *p.EncodedSeconds < 40.0);
+  EXPECT_TRUE(partway);
+  // The report's file is the runner's own.
+  const auto runs = f.WorkRuns();
+  const auto& a = runs.at(0).Args;
+  auto at = std::find(a.begin(), a.end(), "-progress");
+  ASSERT_NE(at, a.end());
+  EXPECT_NE(at[1].find("/tarnick-cli-"), std::string::npos) << at[1];
+}
+
+TEST(EncoderRunner, TwoPassLogStaysInAPrivateFolderThatIsRemoved) {
+  FakeEncoderFolder f;
+  const std::string source = f.MakeFile("clip.avi");
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   ConversionSettings s = Settings(f.Folder());
   s.TwoPass = true;
   for (int pass : {1, 2}) {
-    RunOutcome r = launcher.RunConversion(
-        MakeConversionCommand(PathStyle::Posix, s, source, output, 2, pass), pump);
-    EXPECT_EQ(r.ExitCode, 0) << pass;  // pass 2 finds pass 1's statistics
+    auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), s, 2, pass));
+    EXPECT_EQ(r.Outcome.ExitCode, 0) << pass;  // pass 2 finds pass 1's statistics
   }
   auto runs = f.WorkRuns();
   ASSERT_EQ(runs.size(), 2u);
@@ -322,18 +309,26 @@ TEST(ProcessLauncher, TwoPassLogStaysInAPrivateFolderThatIsRemoved) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.Path("ffmpeg2pass-0.log"))));
 }
 
-TEST(ProcessLauncher, EncoderListIsAskedOncePerEncoder) {
+TEST(EncoderRunner, EncoderListIsAskedOncePerEncoder) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   for (int i = 0; i < 2; ++i)
-    launcher.RunConversion(MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source,
-                                                 f.Path("o.mp4"), 1, 1),
-                           pump);
-  launcher.StartThumbnailRun(MakePreviewThumbnailArgs(PathStyle::Posix, source, f.Folder()));
-  ASSERT_TRUE(WaitFor([&] { return f.WorkRuns().size() == 3; }));
+    RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
+  RunAndWait(runner, ThumbnailRun(EncoderRunKind::PreviewThumbnail, source, f.Path("_thumb.jpg")));
+  EXPECT_EQ(f.WorkRuns().size(), 3u);
   EXPECT_EQ(f.Runs().size() - f.WorkRuns().size(), 1u);
+}
+
+TEST(EncoderRunner, MissingEncoderIsReportedAsNotStarted) {
+  FakeEncoderFolder f(false);
+  const std::string source = f.MakeFile("clip.avi");
+  ScopedEnv path("PATH", f.Folder());
+  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
+  auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
+  ASSERT_TRUE(r.Ended);
+  EXPECT_FALSE(r.Outcome.Started);
+  EXPECT_NE(runner.EncoderSearchText().find(f.Path("ffmpeg")), std::string::npos);
 }
 
 TEST(EncoderLocator, ProgramFolderFirstThenPath) {
@@ -359,28 +354,7 @@ TEST(EncoderLocator, ProgramFolderFirstThenPath) {
   }
 }
 
-TEST(ProcessLauncher, MissingEncoderIsReportedAsNotStarted) {
-  FakeEncoderFolder f(false);
-  const std::string source = f.MakeFile("clip.avi");
-  ScopedEnv path("PATH", f.Folder());
-  ProcessLauncher launcher(f.Folder(), f.Path("stderr.log"));
-  CountingPump pump;
-  launcher.StartThumbnailRun(MakePreviewThumbnailArgs(PathStyle::Posix, source, f.Folder()));
-  RunOutcome r = launcher.RunConversion(
-      MakeConversionCommand(PathStyle::Posix, Settings(f.Folder()), source, f.Path("o.mp4"), 1, 1),
-      pump);
-  EXPECT_FALSE(r.Started);
-  EXPECT_EQ(pump.calls, 0);
-  EXPECT_NE(launcher.EncoderSearchText().find(f.Path("ffmpeg")), std::string::npos);
-}
-
-}  // namespace
-}  // namespace tarnick
-
-namespace tarnick {
-namespace {
-
-TEST(ProcessLauncher, LogLivesInAPrivateFolderOfTheUser) {
+TEST(EncoderRunner, LogLivesInAPrivateFolderOfTheUser) {
   const QFileInfo log(QString::fromStdString(DefaultEncoderLogPath()));
   EXPECT_EQ(log.fileName(), "ffmpeg.log");
   // Never a fixed name right in the shared temporary folder.
@@ -393,12 +367,6 @@ TEST(ProcessLauncher, LogLivesInAPrivateFolderOfTheUser) {
   EXPECT_EQ(QFileInfo(QString::fromStdString(EncoderLogPath("cli-1.log"))).absolutePath(),
             log.absolutePath());
 }
-
-}  // namespace
-}  // namespace tarnick
-
-namespace tarnick {
-namespace {
 
 TEST(EncoderLocator, PathFolderThatIsNoUtf8IsSearchedByBytes) {
   testsupport::FakeEncoderFolder f(false);

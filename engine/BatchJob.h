@@ -1,0 +1,237 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/BatchPlan.h"
+#include "engine/EncoderArguments.h"
+
+namespace tarnick {
+
+// Texts the window shows at the end of a batch.
+inline constexpr std::string_view UnsupportedFilesMessage =
+    "変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい"
+    "。";
+inline constexpr std::string_view UnknownErrorMessage =
+    "原因が特定できないエラーが生じました。処理を中止します。";
+inline constexpr std::string_view CancelFailedMessage = "変換を中止できませんでした。";
+// "%s" is replaced by where the encoder was looked for.
+inline constexpr std::string_view EncoderNotStartedPattern =
+    "エンコーダ (ffmpeg) を起動できませんでした。処理を中止します。\n探した場所: %s";
+
+// How an encoder run ended.
+struct RunOutcome {
+  bool Started = false;     // false: the encoder could not be started
+  bool NormalExit = false;  // false: it crashed or was ended by a signal
+  int ExitCode = -1;
+  // The encoder's own words when its messages tell of a failed write (a
+  // full disk); empty when they do not.
+  std::string WriteError;
+  // Where this run's messages are: the log and the byte they start at.
+  std::string LogPath;
+  std::uint64_t LogStart = 0;
+};
+
+// What a conversion run has done so far, as far as the encoder tells.
+struct RunProgress {
+  std::optional<double> DurationSeconds;  // of the source, once known
+  std::optional<double> EncodedSeconds;
+  std::optional<double> Fps;
+};
+
+// A run that was started. Dropping the handle does not end the run.
+class IEncoderProcess {
+ public:
+  virtual ~IEncoderProcess() = default;
+  // Asks the run to end (ffmpeg then closes its file); it is killed when it
+  // has not ended a few seconds later. False when it was not running.
+  virtual bool Terminate() = 0;
+  virtual bool Running() const = 0;
+  // The program and the arguments that run.
+  virtual const std::vector<std::string>& CommandLine() const = 0;
+};
+
+// Starts encoder runs without waiting for them. `Ended` is called exactly
+// once for every run, from the event loop, never from inside Start (a run
+// that cannot be started ends with `Started` false).
+class IEncoderRunner {
+ public:
+  struct Callbacks {
+    std::function<void(const RunOutcome&)> Ended;
+    std::function<void(const RunProgress&)> Progress;  // conversions, where asked for
+  };
+  virtual ~IEncoderRunner() = default;
+  virtual std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks callbacks) = 0;
+  // Where the encoder was looked for, for the message when it cannot start.
+  virtual std::string EncoderSearchText() const = 0;
+};
+
+// One-shot timers of the event loop; dropping the handle cancels.
+class ITimers {
+ public:
+  virtual ~ITimers() = default;
+  virtual std::shared_ptr<void> After(int milliseconds, std::function<void()> call) = 0;
+};
+
+enum class PassEnd { Done, Failed, Cancelled, Refused };
+
+// Why a pass failed, decided in one place (the job).
+enum class PassFailure {
+  None,
+  Refused,  // see PassResult::Refusal
+  EncoderNotStarted,
+  EncoderCrashed,    // ended by a signal
+  ExitCode,          // ended with a non-zero code
+  WriteError,        // its messages tell of a failed write
+  NoOutput,          // ended well but wrote nothing
+  IncompleteOutput,  // the output is no complete MP4 (no index)
+  Unexpected         // a step of the pass failed
+};
+
+struct PassResult {
+  PassEnd End = PassEnd::Done;
+  PassFailure Failure = PassFailure::None;
+  std::optional<PassRefusal> Refusal;
+  RunOutcome Run;  // of the conversion; not started for a refused pass
+};
+
+enum class BatchEnd {
+  NothingToDo,     // empty source list
+  Completed,       // every pass ran (some may have failed)
+  Cancelled,       // a run was cancelled; the rest of the batch skipped
+  EncoderMissing,  // the encoder could not be started
+  Aborted          // a failure outside the passes
+};
+
+struct BatchResult {
+  BatchEnd End = BatchEnd::NothingToDo;
+  bool AnyPassFailed = false;  // the end message is due
+  int PassesRun = 0;           // conversion runs that ended by themselves
+};
+
+// What a batch tells its subscribers. Every call comes from the event loop.
+class IBatchEvents {
+ public:
+  virtual ~IBatchEvents() = default;
+  virtual void BatchStarted(const BatchPlan& /*plan*/) {}
+  virtual void PassStarted(const PlannedPass& /*pass*/) {}
+  // The conversion run of the pass started with these arguments.
+  virtual void ConversionStarted(const PlannedPass& /*pass*/,
+                                 const std::vector<std::string>& /*arguments*/) {}
+  // The preview thumbnail of the pass can be read now; it is deleted when
+  // this returns.
+  virtual void PreviewReady(const PlannedPass& /*pass*/, const std::string& /*jpegPath*/) {}
+  virtual void Progress(const PlannedPass& /*pass*/, const RunProgress& /*progress*/) {}
+  virtual void PassEnded(const PlannedPass& /*pass*/, const PassResult& /*result*/) {}
+  virtual void BatchEnded(const BatchResult& /*result*/) {}
+};
+
+// Hands the passes of one plan out to the jobs that run it: a whole file
+// at a time, in list order; files may be left out before the start.
+class PlanQueue {
+ public:
+  explicit PlanQueue(BatchPlan plan) : plan_(std::move(plan)), taken_(plan_.Passes.size()) {}
+  const BatchPlan& Plan() const { return plan_; }
+  // Leaves every pass of source `fileIndex` out.
+  void LeaveOut(int fileIndex);
+  // The passes of the next file (indices into Plan().Passes), empty when
+  // none is left or the queue was stopped.
+  std::vector<std::size_t> TakeFile();
+  // After a cancel or a missing encoder: nothing more is handed out.
+  void Stop() { stopped_ = true; }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  BatchPlan plan_;
+  std::vector<bool> taken_;
+  std::size_t next_ = 0;
+  bool stopped_ = false;
+};
+
+// Runs the passes a queue hands it, one at a time, on asynchronous runs,
+// and reports what happens. For every pass the preview thumbnail, the side
+// thumbnail and the conversion start together; the preview is shown when
+// its run has ended, at most a second after it started. The job owns
+// cancellation: Cancel ends the running conversion, removes what the file's
+// runs wrote and ends the batch.
+class BatchJob {
+ public:
+  BatchJob(PlanQueue& queue, IEncoderRunner& runner, ITimers& timers, IFileOps& files,
+           IBatchEvents& events);
+  ~BatchJob();
+  BatchJob(const BatchJob&) = delete;
+  BatchJob& operator=(const BatchJob&) = delete;
+
+  // Makes the output folder and starts the first pass. BatchStarted is
+  // reported first and BatchEnded last, also for an empty plan.
+  void Start();
+  // True when a conversion was running and is now being ended; false when
+  // there was none (the run had ended), and nothing changes.
+  bool Cancel();
+  // Ends the batch as soon as it can: the running conversion is cancelled
+  // and no further pass starts (a program asked to quit).
+  void Stop();
+  bool Running() const { return running_; }
+  const BatchResult& Result() const { return result_; }
+
+  static constexpr int PreviewWaitMs = 1000;
+
+ private:
+  void NextPass();
+  bool StartPass(const PlannedPass& pass);
+  void ConversionEnded(const RunOutcome& outcome);
+  void PreviewLook();
+  void TryEndPass();
+  PassResult Judge(const RunOutcome& outcome);
+  void RemoveWhatTheRunsWrote();
+  void StartThumbnail(EncoderRunKind kind, const std::string& output);
+  void EndThumbnails(bool removeWhatTheyWrote);
+  void Finish(BatchEnd end);
+  void MaybeEnd();
+  template <typename F>
+  std::function<void(const RunOutcome&)> Later(F step);
+
+  PlanQueue& queue_;
+  IEncoderRunner& runner_;
+  ITimers& timers_;
+  IFileOps& files_;
+  IBatchEvents& events_;
+  BatchResult result_;
+  bool running_ = false;
+  std::optional<BatchEnd> ending_;  // the batch ends once its thumbnail runs have
+  std::shared_ptr<void> endTimer_;
+
+  std::vector<std::size_t> file_;  // the passes of the file in progress
+  std::size_t nextOfFile_ = 0;
+  const PlannedPass* pass_ = nullptr;
+  std::string stampedOutput_;
+  std::string outputBefore_;  // the output's change stamp before the file's first run
+  std::unique_ptr<IEncoderProcess> conversion_;
+  std::optional<PassResult> conversionResult_;
+  bool cancelling_ = false;
+  bool stopping_ = false;
+
+  // The preview of the pass in progress: looked for once, when its run has
+  // ended or a second after it started.
+  std::shared_ptr<void> previewTimer_;
+  bool previewLooked_ = true;
+  bool previewOfThisPass_ = false;
+
+  // Thumbnail runs still going: side thumbnails and the preview.
+  struct Thumbnail {
+    std::unique_ptr<IEncoderProcess> Process;
+    EncoderRunKind Kind = EncoderRunKind::SideThumbnail;
+    std::string Output;
+    bool Ended = false;
+    bool RemoveOnEnd = false;
+  };
+  std::vector<std::shared_ptr<Thumbnail>> thumbnails_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tarnick

@@ -1,0 +1,158 @@
+#include "engine/BatchPlan.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/CommandLine.h"
+
+namespace tarnick {
+namespace {
+
+// Gives each different source of the batch its own output name; the passes
+// of one source share theirs. "The same file" is the identity of
+// `IFileIdentity`, never the text: no output may be a source of the list
+// (an output that names its own source is kept as it is and refused), nor a
+// name given to an earlier source. The next number to try is kept per base
+// name, so many equal names cost no more than one.
+class OutputNames {
+ public:
+  OutputNames(PathStyle style, const IFileIdentity& files) : style_(style), files_(files) {}
+
+  void AddSource(const std::string& source) { sources_.insert(files_.Identify(source).Key()); }
+
+  bool IsSource(const FileIdentity& id) const {
+    return id.Exists() && sources_.count(id.Key()) != 0;
+  }
+
+  std::string For(const std::string& outputFolder, const std::string& source,
+                  const FileIdentity& sourceId) {
+    const std::string sourceKey = sourceId.Key();
+    if (auto it = bySource_.find(sourceKey); it != bySource_.end()) return it->second;
+    const std::string base = MakeOutputPath(style_, outputFolder, source);
+    const FileIdentity baseId = files_.Identify(base);
+    if (baseId.SameFileAs(sourceId)) return Give(sourceKey, base, baseId.NameKey());
+    auto inUse = [&](const std::string& path) {
+      const FileIdentity id = files_.Identify(path);
+      if (taken_.count(id.NameKey()) != 0) return true;
+      if (!id.Exists()) return false;
+      const std::string key = id.Key();
+      return takenFiles_.count(key) != 0 || (key != sourceKey && sources_.count(key) != 0);
+    };
+    int& next = nextNumber_[baseId.NameKey()];
+    std::string out = next == 0 ? base : NumberedOutputPath(base, next);
+    while (inUse(out)) {
+      next = next < 2 ? 2 : next + 1;
+      out = NumberedOutputPath(base, next);
+    }
+    next = next < 2 ? 2 : next + 1;
+    const FileIdentity outId = files_.Identify(out);
+    // An existing file given under one name is taken under every name.
+    if (outId.Exists()) takenFiles_.insert(outId.Key());
+    return Give(sourceKey, out, outId.NameKey());
+  }
+
+ private:
+  std::string Give(const std::string& sourceKey, const std::string& out,
+                   const std::string& nameKey) {
+    taken_.insert(nameKey);
+    bySource_.emplace(sourceKey, out);
+    return out;
+  }
+
+  PathStyle style_;
+  const IFileIdentity& files_;
+  std::unordered_map<std::string, std::string> bySource_;
+  std::unordered_set<std::string> taken_;       // names given
+  std::unordered_set<std::string> takenFiles_;  // existing files given
+  std::unordered_set<std::string> sources_;
+  std::unordered_map<std::string, int> nextNumber_;  // 0: the base name is still to try
+};
+
+std::optional<PassRefusal> RefusalOf(const FileIdentity& sourceId, const FileIdentity& outputId,
+                                     const std::string& conversionText) {
+  // Only a regular file is given to the encoder: a pipe would hold every
+  // run until someone writes to it.
+  if (sourceId.Kind == FileKind::Missing) return PassRefusal::NoSuchSource;
+  if (sourceId.Kind != FileKind::Regular) return PassRefusal::NotRegularFile;
+  // A line that does not fit is refused, never cut.
+  if (conversionText.size() >= CommandBufferSize) return PassRefusal::LineTooLong;
+  if (outputId.SameFileAs(sourceId)) return PassRefusal::OutputIsSource;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string PlannedPass::Label(PathStyle style) const {
+  return ExtractFileName(style, Source) + " -> " + ExtractFileName(style, Output);
+}
+
+BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const ConversionSettings& settings,
+                        const std::string& scratchFolder, const IFileOps& files, PathStyle style) {
+  BatchPlan plan;
+  plan.Settings = settings;
+  plan.FileCount = static_cast<int>(sources.size());
+  plan.Outputs.resize(sources.size());
+  if (sources.empty()) return plan;
+
+  OutputNames names(style, files);
+  for (const std::string& s : sources) names.AddSource(s);
+  const std::string preview = MakePreviewThumbnailPath(style, scratchFolder);
+  // A source that happens to bear the preview's name is never written over.
+  if (!names.IsSource(files.Identify(preview))) plan.PreviewPath = preview;
+
+  const int passes = settings.Passes();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string& source = sources[i];
+    const FileIdentity sourceId = files.Identify(source);
+    // A folder of the list (a subfolder's own entry) has nothing to convert.
+    if (sourceId.Kind == FileKind::Folder) continue;
+    const std::string output = names.For(settings.OutputFolder, source, sourceId);
+    plan.Outputs[i] = output;
+    const FileIdentity outputId = files.Identify(output);
+
+    std::string side, skipped;
+    if (settings.SideThumbnail) {
+      side = MakeSideThumbnailPath(style, output);
+      // Only a missing file or an earlier thumbnail of no source is replaced.
+      const FileIdentity id = files.Identify(side);
+      if (names.IsSource(id) ||
+          (id.Exists() && (id.Kind != FileKind::Regular || !files.IsSideThumbnailImage(side))))
+        skipped = std::exchange(side, std::string());
+    }
+    for (int p = 1; p <= passes; ++p) {
+      PlannedPass pass;
+      pass.FileIndex = static_cast<int>(i);
+      pass.Pass = p;
+      pass.Passes = passes;
+      pass.Source = source;
+      pass.Output = output;
+      pass.Refusal =
+          RefusalOf(sourceId, outputId,
+                    MakeConversionCommand(style, settings, source, output, passes, p).Text);
+      // The thumbnail comes with the pass that leaves the output.
+      if (p == passes && !pass.Refusal) {
+        pass.SideThumbnail = side;
+        pass.SkippedThumbnail = skipped;
+      }
+      plan.Passes.push_back(std::move(pass));
+    }
+  }
+  return plan;
+}
+
+std::string NumberedOutputPath(std::string_view outputPath, int n) {
+  std::string_view stem = outputPath;
+  std::string_view ext;
+  if (stem.size() >= OutputExtension.size() &&
+      stem.substr(stem.size() - OutputExtension.size()) == OutputExtension) {
+    ext = OutputExtension;
+    stem.remove_suffix(ext.size());
+  }
+  std::string out(stem);
+  out += " (" + std::to_string(n) + ")";
+  out += ext;
+  return out;
+}
+
+}  // namespace tarnick

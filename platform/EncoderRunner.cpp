@@ -1,0 +1,253 @@
+#include "platform/EncoderRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include <cerrno>
+#endif
+
+#include "engine/CommandLine.h"
+#include "platform/ChildRuns.h"
+#include "platform/EncoderAdapter.h"
+#include "platform/EncoderLocator.h"
+#include "platform/EncoderLog.h"
+#include "platform/EncoderProgress.h"
+
+namespace tarnick {
+
+std::string EncoderLogPath(const std::string& name) {
+  // The user's own cache folder, not a fixed name in the shared temporary
+  // folder, where anyone could plant a link for the truncation to follow.
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  QDir dir(base + "/tarnick");
+  if (base.isEmpty() || !dir.mkpath(".")) {
+    QTemporaryDir fallback(QDir(QDir::tempPath()).filePath("tarnick-log-XXXXXX"));
+    fallback.setAutoRemove(false);
+    dir.setPath(fallback.path());
+  }
+  QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return dir.filePath(QString::fromStdString(name)).toStdString();
+}
+
+std::string DefaultEncoderLogPath() {
+  return EncoderLogPath("ffmpeg.log");
+}
+
+// The handle of one run. The QProcess lives until its run has ended, even
+// when the handle goes first.
+class EncoderRunner::Process : public IEncoderProcess {
+ public:
+  Process(QProcess* process, std::vector<std::string> line)
+      : process_(process), line_(std::move(line)) {}
+
+  bool Terminate() override {
+    if (!Running()) return false;
+    QPointer<QProcess> p = process_;
+    p->terminate();
+    // ffmpeg closes its file on SIGTERM; one that does not end is killed.
+    QTimer::singleShot(KillAfterMs, Qt::PreciseTimer, p.data(), [p] {
+      if (p && p->state() != QProcess::NotRunning) p->kill();
+    });
+    return true;
+  }
+  // A run that has exited is not running, even before the event loop has
+  // told QProcess: a cancel must not take a finished conversion for one it
+  // stopped. The exit is looked at without reaping the child.
+  bool Running() const override {
+    if (!process_ || process_->state() == QProcess::NotRunning) return false;
+#ifndef _WIN32
+    const auto pid = static_cast<pid_t>(process_->processId());
+    if (pid > 0) {
+      siginfo_t info{};
+      const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (r == 0 && info.si_pid == pid) return false;
+      if (r != 0 && errno == ECHILD) return false;
+    }
+#endif
+    return true;
+  }
+  const std::vector<std::string>& CommandLine() const override {
+    return line_;
+  }
+
+ private:
+  QPointer<QProcess> process_;
+  std::vector<std::string> line_;
+};
+
+EncoderRunner::EncoderRunner(std::string encoderFolder, std::string logPath, bool reportProgress)
+    : encoderFolder_(std::move(encoderFolder)),
+      logPath_(std::move(logPath)),
+      reportProgress_(reportProgress) {
+  QFile log(QString::fromStdString(logPath_));
+  if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) log.close();
+}
+
+EncoderRunner::~EncoderRunner() = default;
+
+std::string EncoderRunner::EncoderPath() const {
+  return LocateEncoder(encoderFolder_).Path;
+}
+
+std::string EncoderRunner::EncoderSearchText() const {
+  return LocateEncoder(encoderFolder_).SearchText;
+}
+
+std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Callbacks callbacks) {
+  const std::string encoder = EncoderPath();
+  auto* p = new QProcess;
+  auto ended = std::make_shared<bool>(false);
+  auto end = [p, ended, cb = callbacks.Ended](const RunOutcome& outcome) {
+    if (*ended) return;
+    *ended = true;
+    p->deleteLater();
+    if (cb) cb(outcome);
+  };
+  if (encoder.empty()) {
+    // Reported from the event loop, like every end.
+    QTimer::singleShot(0, p, [end] { end(RunOutcome{}); });
+    return std::make_unique<Process>(nullptr, std::vector<std::string>{});
+  }
+
+  const bool conversion = run.Kind == EncoderRunKind::Conversion;
+  RunPlaces places;
+  std::shared_ptr<QTemporaryDir> passLogDir;
+  if (conversion && run.Passes == 2) {
+    // Pass 1 starts a fresh statistics folder; the last pass drops it.
+    if (run.Pass == 1 || !passLogDir_)
+      passLogDir_ =
+          std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX"));
+    if (passLogDir_->isValid()) places.PassLogPrefix = passLogDir_->filePath("pass").toStdString();
+    passLogDir = passLogDir_;
+    if (run.Pass == run.Passes) passLogDir_.reset();
+  }
+  std::shared_ptr<ProgressReport> report;
+  if (conversion && reportProgress_) {
+    if (!progressDir_)
+      progressDir_ =
+          std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath("tarnick-cli-XXXXXX"));
+    if (progressDir_->isValid()) {
+      places.ProgressPath = progressDir_->filePath("progress.txt").toStdString();
+      QFile::remove(QString::fromStdString(places.ProgressPath));
+      report = std::make_shared<ProgressReport>(places.ProgressPath);
+    }
+  }
+
+  const std::vector<std::string> args = BuildEncoderArguments(run, ProbeEncoders(encoder), places);
+  std::vector<std::string> line{encoder};
+  line.insert(line.end(), args.begin(), args.end());
+  // Even a program killed outright must not leave its encoder running.
+  SetChildCommand(*p, encoder, args);
+  p->setStandardInputFile(QProcess::nullDevice());
+  p->setStandardOutputFile(QProcess::nullDevice());
+  auto handle = std::make_unique<Process>(p, line);
+
+  if (!conversion) {
+    p->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, [p, end](int code, QProcess::ExitStatus status) {
+      RunOutcome o;
+      o.Started = true;
+      o.NormalExit = status == QProcess::NormalExit;
+      o.ExitCode = code;
+      end(o);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [end](QProcess::ProcessError e) {
+      if (e == QProcess::FailedToStart) end(RunOutcome{});
+    });
+    p->start();
+    return handle;
+  }
+
+  std::uint64_t logStart = 0;
+  {
+    // The line that runs, as it would be typed into a shell.
+    QFile log(QString::fromStdString(logPath_));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      log.write(QByteArray::fromStdString("$ " + ShellQuoted(line) + "\n"));
+      logStart = static_cast<std::uint64_t>(log.size());
+      log.close();
+    }
+  }
+  // Standard error comes through a pipe, so the log keeps only its head and
+  // tail however much the encoder writes.
+  auto writer = std::make_shared<EncoderLogWriter>(logPath_);
+  p->setReadChannel(QProcess::StandardError);
+  auto drain = [p, writer] {
+    const QByteArray bytes = p->readAllStandardError();
+    writer->Add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  };
+  QObject::connect(p, &QProcess::readyReadStandardError, p, drain);
+
+  QTimer* poll = nullptr;
+  // The source's length comes with the encoder's first messages: no probe
+  // has to run before the encode.
+  auto duration = std::make_shared<LogDuration>(logPath_, logStart);
+  auto known = std::make_shared<std::optional<double>>();
+  auto tell = [report, duration, known, progress = callbacks.Progress] {
+    if (!progress) return;
+    RunProgress now;
+    if (!duration->Done())
+      if (auto d = duration->Poll()) *known = d;
+    now.DurationSeconds = *known;
+    report->Poll();
+    now.EncodedSeconds = report->OutTimeSeconds();
+    now.Fps = report->Fps();
+    progress(now);
+  };
+  if (report) {
+    poll = new QTimer(p);
+    poll->setInterval(ProgressPollMs);
+    QObject::connect(poll, &QTimer::timeout, p, [drain, tell] {
+      drain();
+      tell();
+    });
+  }
+
+  const std::string logPath = logPath_;
+  QObject::connect(p, &QProcess::finished, p,
+                   [end, drain, writer, logPath, logStart, passLogDir, poll, tell](
+                       int code, QProcess::ExitStatus status) mutable {
+                     drain();
+                     writer->Finish();
+                     if (poll) {
+                       poll->stop();
+                       tell();
+                     }
+                     RunOutcome o;
+                     o.Started = true;
+                     o.NormalExit = status == QProcess::NormalExit;
+                     o.ExitCode = code;
+                     o.WriteError = FindWriteErrorInLog(logPath, logStart);
+                     o.LogPath = logPath;
+                     o.LogStart = logStart;
+                     passLogDir.reset();
+                     end(o);
+                   });
+  QObject::connect(p, &QProcess::errorOccurred, p, [end, writer](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    writer->Finish();
+    end(RunOutcome{});
+  });
+  p->start();
+  if (poll) poll->start();
+  return handle;
+}
+
+std::shared_ptr<void> QtTimers::After(int milliseconds, std::function<void()> call) {
+  // The timer goes with its handle.
+  auto timer = std::make_shared<QTimer>();
+  timer->setSingleShot(true);
+  QObject::connect(timer.get(), &QTimer::timeout, [call = std::move(call)] { call(); });
+  timer->start(milliseconds);
+  return timer;
+}
+
+}  // namespace tarnick

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include "BatchWorld.h"
+#include "engine/CommandLine.h"
+
+namespace tarnick {
+namespace {
+
+TEST(BatchJob, OneFileOnePassReportsEveryStepInOrder) {
+  BatchWorld w;
+  BatchResult r = w.RunAll();
+  // The preview, the side thumbnail and the conversion start together; the
+  // preview is shown once its run has ended, then deleted.
+  const std::vector<std::string> expected{
+      "started 1",
+      "pass 0 1/1 a.avi -> a.mp4",
+      "preview /opt/t/_thumb.jpg",
+      "side /out/a.jpg",
+      "convert /out/a.mp4 pass 1",
+      "preview 0 /opt/t/_thumb.jpg",
+      "delete /opt/t/_thumb.jpg",
+      "ended 0 done",
+      "batch ended",
+  };
+  EXPECT_EQ(w.log, expected);
+  EXPECT_EQ(r.End, BatchEnd::Completed);
+  EXPECT_FALSE(r.AnyPassFailed);
+  EXPECT_EQ(r.PassesRun, 1);
+  EXPECT_TRUE(w.Exists("/out/a.mp4"));
+  EXPECT_TRUE(w.Exists("/out/a.jpg"));
+}
+
+TEST(BatchJob, PassesFilesAndTheSideThumbnail) {
+  struct Case {
+    bool twoPass, side;
+    std::vector<std::string> runs;
+  };
+  const std::vector<Case> cases{
+      {false, false, {"preview", "convert /out/a.mp4 pass 1"}},
+      {false, true, {"preview", "side /out/a.jpg", "convert /out/a.mp4 pass 1"}},
+      {true,
+       false,
+       {"preview", "convert /out/a.mp4 pass 1", "preview", "convert /out/a.mp4 pass 2"}},
+      // The thumbnail comes with the pass that leaves the output.
+      {true,
+       true,
+       {"preview", "convert /out/a.mp4 pass 1", "preview", "side /out/a.jpg",
+        "convert /out/a.mp4 pass 2"}},
+  };
+  for (const Case& c : cases) {
+    BatchWorld w;
+    w.settings.TwoPass = c.twoPass;
+    w.settings.SideThumbnail = c.side;
+    BatchResult r = w.RunAll();
+    std::vector<std::string> runs;
+    for (auto& e : w.Only({"preview /", "side", "convert"}))
+      runs.push_back(e.rfind("preview", 0) == 0 ? "preview" : e);
+    EXPECT_EQ(runs, c.runs) << c.twoPass << c.side;
+    EXPECT_EQ(r.PassesRun, c.twoPass ? 2 : 1);
+  }
+}
+
+TEST(BatchJob, EveryFileOfTheListInOrderWithItsPosition) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+  w.settings.TwoPass = true;
+  w.RunAll();
+  EXPECT_EQ(w.Only({"pass "}),
+            (std::vector<std::string>{"pass 0 1/2 a.avi -> a.mp4", "pass 0 2/2 a.avi -> a.mp4",
+                                      "pass 1 1/2 b.avi -> b.mp4", "pass 1 2/2 b.avi -> b.mp4",
+                                      "pass 2 1/2 c.avi -> c.mp4", "pass 2 2/2 c.avi -> c.mp4"}));
+  EXPECT_EQ(w.Only({"started"}), std::vector<std::string>{"started 3"});
+}
+
+// The preview is looked for when its run has ended, and at most a second
+// after it started: a late one is ended and removed, never shown for a
+// later pass.
+TEST(BatchJob, PreviewIsShownOnlyInItsOwnPass) {
+  {
+    BatchWorld w;
+    w.previewWritten = false;
+    BatchResult r = w.RunAll();
+    EXPECT_TRUE(w.Only({"preview 0"}).empty());
+    EXPECT_FALSE(r.AnyPassFailed);
+    EXPECT_EQ(w.conversions.size(), 1u);
+  }
+  {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi"};
+    bool first = true;
+    w.hangs = [&](const EncoderRun& run) {
+      if (run.Kind != EncoderRunKind::PreviewThumbnail || !first) return false;
+      first = false;
+      return true;
+    };
+    w.Start();
+    w.Turn();
+    // The conversion has ended; the pass waits for its preview.
+    EXPECT_TRUE(w.Only({"ended"}).empty());
+    w.Advance(999);
+    EXPECT_TRUE(w.Only({"ended"}).empty());
+    w.Advance(1);
+    w.Turn();
+    while (!w.ended) w.Advance(1000);
+    // The late run may still write the preview's file: the next pass makes
+    // none rather than show the wrong one.
+    EXPECT_EQ(
+        w.Only({"preview 0", "preview 1", "terminate", "ended"}),
+        (std::vector<std::string>{"terminate /opt/t/_thumb.jpg", "ended 0 done", "ended 1 done"}));
+    EXPECT_FALSE(w.Exists(w.preview));
+  }
+}
+
+TEST(BatchJob, LeftoverPreviewOfAnEarlierRunIsDeletedAndThePassGoesOn) {
+  BatchWorld w;
+  w.files.insert(w.preview);
+  w.previewWritten = false;
+  BatchResult r = w.RunAll();
+  // Shown (the window finds it broken and leaves its picture clear), then gone.
+  EXPECT_FALSE(w.Exists(w.preview));
+  EXPECT_FALSE(r.AnyPassFailed);
+}
+
+TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<RunOutcome(BatchWorld&, const EncoderRun&)> run;
+    PassFailure failure;
+  };
+  auto writes = [](BatchWorld& w, const EncoderRun& r) {
+    w.files.insert(r.Output);
+    ++w.writes[r.Output];
+  };
+  const std::vector<Case> cases{
+      {"crash",
+       [&](BatchWorld& w, const EncoderRun& r) {
+         writes(w, r);
+         return RunOutcome{true, false, 11};
+       },
+       PassFailure::EncoderCrashed},
+      {"exit code",
+       [&](BatchWorld& w, const EncoderRun& r) {
+         writes(w, r);
+         return RunOutcome{true, true, 1};
+       },
+       PassFailure::ExitCode},
+      {"write error",
+       [&](BatchWorld& w, const EncoderRun& r) {
+         writes(w, r);
+         RunOutcome o{true, true, 0};
+         o.WriteError = "No space left on device";
+         return o;
+       },
+       PassFailure::WriteError},
+      {"no output",
+       [](BatchWorld&, const EncoderRun&) {
+         return RunOutcome{true, true, 0};
+       },
+       PassFailure::NoOutput},
+      {"no index",
+       [&](BatchWorld& w, const EncoderRun& r) {
+         writes(w, r);
+         w.broken.insert(r.Output);
+         return RunOutcome{true, true, 0};
+       },
+       PassFailure::IncompleteOutput},
+  };
+  for (const Case& c : cases) {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+    w.encoder = [&](const EncoderRun& r) {
+      if (r.Source == "/v/b.avi") {
+        writes(w, r);
+        return RunOutcome{true, true, 0};
+      }
+      return c.run(w, r);
+    };
+    BatchResult r = w.RunAll();
+    EXPECT_EQ(r.End, BatchEnd::Completed) << c.name;
+    EXPECT_TRUE(r.AnyPassFailed) << c.name;
+    EXPECT_EQ(w.conversions.size(), 3u) << c.name;
+    // A failed file leaves nothing that looks converted.
+    EXPECT_FALSE(w.Exists("/out/a.mp4") || w.Exists("/out/c.mp4")) << c.name;
+    EXPECT_TRUE(w.Exists("/out/b.mp4")) << c.name;
+    ASSERT_EQ(w.results.size(), 3u);
+    EXPECT_EQ(w.results[0].Failure, c.failure) << c.name;
+    EXPECT_EQ(w.results[1].End, PassEnd::Done) << c.name;
+  }
+}
+
+// A failed or cancelled file leaves nothing its runs wrote at the output,
+// and never removes an earlier file that its runs did not touch.
+TEST(BatchJob, FailedFileLeavesNoOutputButAnEarlierOneItDidNotTouch) {
+  struct Case {
+    const char* name;
+    bool twoPass;
+    bool earlier;    // an output from before the batch is there
+    bool touches;    // the failing run opens the output
+    bool broken;     // ... and leaves it without its index
+    bool cancelled;  // the run is cancelled instead of failing
+    RunOutcome failing;
+    bool kept;
+  };
+  RunOutcome writeError{true, true, 0};
+  writeError.WriteError = "No space left";
+  const std::vector<Case> cases{
+      {"crash after writing", false, false, true, false, false, {true, false, 0}, false},
+      {"crash over an earlier output", false, true, true, false, false, {true, false, 0}, false},
+      {"exit 1 before opening the output", false, true, false, false, false, {true, true, 1}, true},
+      {"no index", false, false, true, true, false, {true, true, 0}, false},
+      {"write error", false, false, true, false, false, writeError, false},
+      {"second pass fails", true, false, true, false, false, {true, true, 1}, false},
+      {"cancelled before opening the output", false, true, false, false, true, {}, true},
+      {"cancelled after writing", false, false, true, false, true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchWorld w;
+    w.settings.TwoPass = c.twoPass;
+    w.settings.SideThumbnail = false;
+    const std::string out = "/out/a.mp4";
+    if (c.earlier) w.files.insert(out);
+    const std::size_t failingRun = c.twoPass ? 2 : 1;
+    auto write = [&](const std::string& o) {
+      w.files.insert(o);
+      ++w.writes[o];
+    };
+    w.encoder = [&](const EncoderRun& r) {
+      const bool fails = w.conversions.size() == failingRun;
+      if (!fails || c.touches) write(r.Output);
+      if (fails && c.broken) w.broken.insert(r.Output);
+      return fails ? c.failing : RunOutcome{true, true, 0};
+    };
+    w.hangs = [&](const EncoderRun& r) {
+      return c.cancelled && r.Kind == EncoderRunKind::Conversion;
+    };
+    w.hangingRunsWrite = c.touches;
+    w.Start();
+    if (c.cancelled) {
+      w.Turn();
+      EXPECT_TRUE(w.job->Cancel());
+    }
+    while (!w.ended) w.Turn(), w.Advance(1000);
+    EXPECT_EQ(w.ended->AnyPassFailed, !c.cancelled);
+    EXPECT_EQ(w.Exists(out), c.kept);
+    EXPECT_EQ(w.Only({"delete /out/a.mp4"}).size(), c.kept ? 0u : 1u);
+  }
+}
+
+TEST(BatchJob, EncoderThatCannotStartEndsTheBatch) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.encoderMissing = true;
+  BatchResult r = w.RunAll();
+  EXPECT_EQ(r.End, BatchEnd::EncoderMissing);
+  EXPECT_EQ(w.conversions.size(), 1u);
+  EXPECT_FALSE(r.AnyPassFailed);  // the message names this case alone
+  ASSERT_EQ(w.results.size(), 1u);
+  EXPECT_EQ(w.results[0].Failure, PassFailure::EncoderNotStarted);
+}
+
+TEST(BatchJob, FailureOutsideThePassesEndsTheBatchAsAborted) {
+  BatchWorld w;
+  w.settings.OutputFolder = "";  // the folder cannot be made
+  BatchResult r = w.RunAll();
+  EXPECT_EQ(r.End, BatchEnd::Aborted);
+  EXPECT_TRUE(w.conversions.empty());
+  EXPECT_EQ(w.log.back(), "batch ended");
+}
+
+TEST(BatchJob, EmptySourceListDoesNothingAtAll) {
+  BatchWorld w;
+  w.sources.clear();
+  w.Start();
+  w.Turn();
+  EXPECT_FALSE(w.job->Running());
+  EXPECT_EQ(w.job->Result().End, BatchEnd::NothingToDo);
+  EXPECT_TRUE(w.log.empty());
+}
+
+TEST(BatchJob, CancelRemovesWhatTheFilesRunsWroteAndEndsTheBatch) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+  w.hangs = [](const EncoderRun& r) {
+    return r.Source == "/v/b.avi" && r.Kind != EncoderRunKind::PreviewThumbnail;
+  };
+  w.Start();
+  for (int i = 0; i < 5; ++i) w.Turn(), w.Advance(1000);
+  ASSERT_TRUE(w.Running(EncoderRunKind::Conversion));
+  EXPECT_TRUE(w.job->Cancel());
+  EXPECT_TRUE(w.job->Cancel());  // a second click is the same cancel
+  w.Turn();
+  ASSERT_TRUE(w.ended);
+  EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+  EXPECT_FALSE(w.ended->AnyPassFailed);
+  EXPECT_EQ(w.conversions.size(), 2u);
+  EXPECT_TRUE(w.Exists("/out/a.mp4"));
+  EXPECT_TRUE(w.Exists("/out/a.jpg"));
+  EXPECT_FALSE(w.Exists("/out/b.mp4"));
+  EXPECT_FALSE(w.Exists("/out/b.jpg"));  // its thumbnail run was ended, its file removed
+  EXPECT_EQ(w.Only({"terminate"}),
+            (std::vector<std::string>{"terminate /out/b.mp4", "terminate /out/b.jpg"}));
+  EXPECT_EQ(w.results.back().End, PassEnd::Cancelled);
+  EXPECT_FALSE(w.job->Cancel());  // nothing left to cancel
+}
+
+TEST(BatchJob, CancelWithoutARunningConversionChangesNothing) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.hangs = [](const EncoderRun& r) {
+    return r.Source == "/v/a.avi" && r.Kind == EncoderRunKind::PreviewThumbnail;
+  };
+  w.Start();
+  w.Turn();
+  // The conversion has ended; the pass waits for its preview.
+  EXPECT_FALSE(w.job->Cancel());
+  while (!w.ended) w.Advance(1000);
+  EXPECT_EQ(w.ended->End, BatchEnd::Completed);
+  EXPECT_TRUE(w.Exists("/out/a.mp4"));
+  EXPECT_TRUE(w.Exists("/out/b.mp4"));
+}
+
+TEST(BatchJob, StopEndsTheRunAndStartsNoFurtherPass) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.settings.TwoPass = true;
+  w.hangs = [](const EncoderRun& r) { return r.Kind == EncoderRunKind::Conversion; };
+  w.Start();
+  w.job->Stop();
+  w.Turn();
+  while (!w.ended) w.Advance(1000);
+  EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+  EXPECT_EQ(w.conversions.size(), 1u);
+  EXPECT_FALSE(w.Exists("/out/a.mp4"));
+}
+
+TEST(BatchJob, ThumbnailsThatNeverEndAreEndedAfterTheBatch) {
+  BatchWorld w;
+  w.hangs = [](const EncoderRun& r) { return r.Kind == EncoderRunKind::SideThumbnail; };
+  w.Start();
+  w.Turn();
+  w.Advance(1000);
+  EXPECT_FALSE(w.ended);  // the batch waits for its thumbnail
+  w.Advance(9000);
+  w.Advance(1000);
+  ASSERT_TRUE(w.ended);
+  EXPECT_EQ(w.ended->End, BatchEnd::Completed);
+  EXPECT_EQ(w.Only({"terminate"}), std::vector<std::string>{"terminate /out/a.jpg"});
+}
+
+// Several jobs share one plan: each file goes to the first job that asks,
+// in list order, with the names the plan gave.
+TEST(BatchJob, JobsShareOnePlanFileByFile) {
+  BatchWorld w;
+  w.sources = {"/a/x.avi", "/b/x.avi", "/c/x.avi", "/v/d.avi"};
+  w.settings.TwoPass = true;
+  w.settings.SideThumbnail = false;
+  PlanQueue queue(w.Plan());
+  queue.LeaveOut(1);
+  BatchJob one(queue, w, w, w, w), two(queue, w, w, w, w);
+  one.Start();
+  two.Start();
+  w.Turn();
+  for (int i = 0; i < 20 && (one.Running() || two.Running()); ++i) w.Advance(1000);
+  EXPECT_FALSE(one.Running() || two.Running());
+  std::vector<std::string> outputs = w.Outputs();
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(outputs, (std::vector<std::string>{"/out/d.mp4", "/out/d.mp4", "/out/x (3).mp4",
+                                               "/out/x (3).mp4", "/out/x.mp4", "/out/x.mp4"}));
+}
+
+TEST(BatchJob, ThrowingStepInsideAPassFailsOnlyThatPass) {
+  struct Throwing : BatchWorld {
+    void PassStarted(const PlannedPass& p) override {
+      BatchWorld::PassStarted(p);
+      if (p.Source == "/v/a.avi") throw Exception("no");
+    }
+  } w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  BatchResult r = w.RunAll();
+  ASSERT_EQ(w.conversions.size(), 1u);
+  EXPECT_EQ(w.conversions[0].Source, "/v/b.avi");
+  EXPECT_TRUE(r.AnyPassFailed);
+  EXPECT_EQ(r.End, BatchEnd::Completed);
+  EXPECT_EQ(w.results[0].Failure, PassFailure::Unexpected);
+}
+
+}  // namespace
+}  // namespace tarnick

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "BatchWorld.h"
+#include "engine/CommandLine.h"
+
+namespace tarnick {
+namespace {
+
+std::vector<std::string> Outputs(const BatchPlan& plan) {
+  std::vector<std::string> out;
+  for (const PlannedPass& p : plan.Passes)
+    if (!p.Refusal) out.push_back(p.Output);
+  return out;
+}
+
+std::vector<std::string> Refusals(const BatchPlan& plan) {
+  static const char* names[] = {"line too long", "output is source", "not regular", "no source"};
+  std::vector<std::string> out;
+  for (const PlannedPass& p : plan.Passes)
+    if (p.Refusal) out.push_back(names[static_cast<int>(*p.Refusal)]);
+  return out;
+}
+
+BatchWorld WindowsWorld() {
+  BatchWorld w;
+  w.style = PathStyle::Windows;
+  w.scratch = "C:\\Tools";
+  w.settings.OutputFolder = "D:\\out";
+  return w;
+}
+
+TEST(BatchPlan, NumberedOutputPath) {
+  EXPECT_EQ(NumberedOutputPath("D:\\out\\a.mp4", 2), "D:\\out\\a (2).mp4");
+  EXPECT_EQ(NumberedOutputPath("/o/a.b.mp4", 12), "/o/a.b (12).mp4");
+  EXPECT_EQ(NumberedOutputPath("/o/a", 2), "/o/a (2)");
+}
+
+TEST(BatchPlan, LaterSourceWithTheSameOutputNameIsNumberedWithItsThumbnail) {
+  BatchWorld w = WindowsWorld();
+  w.sources = {"C:\\x\\a.avi", "C:\\y\\a.mkv", "C:\\z\\A.wmv"};
+  w.settings.TwoPass = true;
+  const BatchPlan plan = w.Plan();
+  EXPECT_EQ(Outputs(plan), (std::vector<std::string>{"D:\\out\\a.mp4", "D:\\out\\a.mp4",
+                                                     "D:\\out\\a (2).mp4", "D:\\out\\a (2).mp4",
+                                                     "D:\\out\\A (3).mp4", "D:\\out\\A (3).mp4"}));
+  EXPECT_EQ(plan.Passes[2].SideThumbnail, "");
+  EXPECT_EQ(plan.Passes[3].SideThumbnail, "D:\\out\\a (2).jpg");
+  EXPECT_EQ(plan.Passes[3].Label(PathStyle::Windows), "a.mkv -> a (2).mp4");
+  EXPECT_EQ(plan.Outputs[1], "D:\\out\\a (2).mp4");
+  EXPECT_EQ(plan.PreviewPath, "C:\\Tools\\_thumb.jpg");
+}
+
+TEST(BatchPlan, NoOutputIsEverASourceOfTheList) {
+  struct Case {
+    const char* name;
+    std::function<void(BatchWorld&)> setUp;
+    std::vector<std::string> outputs;
+    std::vector<std::string> refusals;
+  };
+  const std::vector<Case> cases{
+      // The refused file keeps its name taken, so the other cannot replace it.
+      {"output that would replace its source",
+       [](BatchWorld& w) {
+         w.style = PathStyle::Windows;
+         w.settings.OutputFolder = "D:\\out";
+         w.sources = {"D:\\OUT\\Clip.MP4", "C:\\v\\clip.avi"};
+       },
+       {"D:\\out\\clip (2).mp4"},
+       {"output is source"}},
+      {"the same file by another spelling",
+       [](BatchWorld& w) {
+         w.links["/out/x/../clip.mp4"] = "/out/clip.mp4";
+         w.files.insert("/out/clip.mp4");
+         w.sources = {"/out/x/../clip.mp4"};
+       },
+       {},
+       {"output is source"}},
+      {"a later source of the list",
+       [](BatchWorld& w) {
+         w.sources = {"/v/a.avi", "/out/a.mp4"};
+       },
+       {"/out/a (2).mp4"},
+       {"output is source"}},
+      {"names taken by sources are passed and counting goes on",
+       [](BatchWorld& w) {
+         w.sources = {"/a/x.avi", "/b/x.avi", "/out/x (3).mp4", "/c/x.avi", "/d/x.avi"};
+       },
+       {"/out/x.mp4", "/out/x (2).mp4", "/out/x (4).mp4", "/out/x (5).mp4"},
+       {"output is source"}},
+      {"identity, not text",
+       [](BatchWorld& w) {
+         w.links["/out/./a.mp4"] = "/out/a.mp4";
+         w.files.insert("/out/a.mp4");
+         w.sources = {"/v/a.avi", "/out/./a.mp4"};
+       },
+       {"/out/a (2).mp4"},
+       {"output is source"}},
+      // A mount that ignores letter case: one file under two names.
+      {"a name given is taken under any spelling",
+       [](BatchWorld& w) {
+         w.sources = {"/a/clip.avi", "/b/CLIP.avi"};
+         w.links["/out/CLIP.mp4"] = "/out/clip.mp4";
+       },
+       {"/out/clip.mp4", "/out/CLIP (2).mp4"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    BatchWorld w;
+    w.settings.SideThumbnail = false;
+    c.setUp(w);
+    const BatchPlan plan = w.Plan();
+    EXPECT_EQ(Outputs(plan), c.outputs) << c.name;
+    EXPECT_EQ(Refusals(plan), c.refusals) << c.name;
+  }
+}
+
+TEST(BatchPlan, SourcesThatCannotBeConvertedAreRefusedAndFoldersPassedOver) {
+  BatchWorld w;
+  w.sources = {"/v/pipe.avi", "/v/gone.avi", "/fold/sub", "/v/b.avi"};
+  w.specials.insert("/v/pipe.avi");
+  w.missing.insert("/v/gone.avi");
+  w.folders.insert("/fold/sub");
+  w.settings.TwoPass = true;
+  const BatchPlan plan = w.Plan();
+  EXPECT_EQ(Refusals(plan),
+            (std::vector<std::string>{"not regular", "not regular", "no source", "no source"}));
+  EXPECT_EQ(Outputs(plan), (std::vector<std::string>{"/out/b.mp4", "/out/b.mp4"}));
+  EXPECT_EQ(plan.Outputs[2], "");  // nothing to convert in a folder
+  EXPECT_EQ(plan.FileCount, 4);
+}
+
+TEST(BatchPlan, LineOfTenThousandBytesIsRefusedOneLessRuns) {
+  BatchWorld base = WindowsWorld();
+  const std::size_t baseLength = MakeConversionCommand(PathStyle::Windows, base.settings,
+                                                       "C:\\v\\a.avi", "D:\\out\\a.mp4", 1, 1)
+                                     .Text.size();
+  for (std::size_t length : {CommandBufferSize - 1, CommandBufferSize}) {
+    BatchWorld w = WindowsWorld();
+    w.sources = {"C:\\v\\a.avi"};
+    w.settings.OutputFolder = "D:\\" + std::string(length - baseLength + 3, 'o');
+    ASSERT_EQ(MakeConversionCommand(PathStyle::Windows, w.settings, "C:\\v\\a.avi",
+                                    w.settings.OutputFolder + "\\a.mp4", 1, 1)
+                  .Text.size(),
+              length);
+    EXPECT_EQ(Refusals(w.Plan()), length < CommandBufferSize
+                                      ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"line too long"})
+        << length;
+  }
+}
+
+TEST(BatchPlan, SideThumbnailNeverReplacesASourceOrAForeignFile) {
+  struct Case {
+    const char* name;
+    std::function<void(BatchWorld&)> setUp;
+    bool written;
+  };
+  const std::vector<Case> cases{
+      {"no file there", [](BatchWorld&) {}, true},
+      {"an earlier thumbnail", [](BatchWorld& w) { w.files.insert("/out/holiday.jpg"); }, true},
+      {"the user's photo",
+       [](BatchWorld& w) {
+         w.files.insert("/out/holiday.jpg");
+         w.photos.insert("/out/holiday.jpg");
+       },
+       false},
+      {"a thumbnail-sized source of the batch",
+       [](BatchWorld& w) { w.sources.push_back("/out/holiday.jpg"); }, false},
+      {"a folder", [](BatchWorld& w) { w.folders.insert("/out/holiday.jpg"); }, false},
+  };
+  for (const Case& c : cases) {
+    BatchWorld w;
+    w.sources = {"/out/holiday.avi"};
+    c.setUp(w);
+    const BatchPlan plan = w.Plan();
+    const PlannedPass& pass = plan.Passes.at(0);
+    EXPECT_EQ(pass.SideThumbnail, c.written ? "/out/holiday.jpg" : "") << c.name;
+    EXPECT_EQ(pass.SkippedThumbnail, c.written ? "" : "/out/holiday.jpg") << c.name;
+  }
+  // The photo that is a source is converted too; its thumbnail follows its
+  // output's number.
+  BatchWorld w;
+  w.sources = {"/out/holiday.avi", "/out/holiday.jpg"};
+  w.photos.insert("/out/holiday.jpg");
+  const BatchPlan plan = w.Plan();
+  EXPECT_EQ(plan.Passes[0].SkippedThumbnail, "/out/holiday.jpg");
+  EXPECT_EQ(plan.Passes[1].SideThumbnail, "/out/holiday (2).jpg");
+}
+
+TEST(BatchPlan, PreviewOfTheSameNameAsASourceIsNeverMade) {
+  BatchWorld w;
+  w.sources = {"/opt/t/_thumb.jpg", "/v/a.avi"};
+  EXPECT_EQ(w.Plan().PreviewPath, "");
+  BatchResult r = w.RunAll();
+  EXPECT_TRUE(w.Only({"preview", "delete /opt/t/_thumb.jpg"}).empty());
+  EXPECT_EQ(w.conversions.size(), 2u);
+  EXPECT_FALSE(r.AnyPassFailed);
+}
+
+TEST(CommandLine, ShellQuotedWordsReadBack) {
+  EXPECT_EQ(ShellQuoted({"ffmpeg", "-i", "/v/a b.avi", "-b:v", "384k", "it's", "", "$x", "a\"b"}),
+            "ffmpeg -i '/v/a b.avi' -b:v 384k 'it'\\''s' '' '$x' 'a\"b'");
+}
+
+}  // namespace
+}  // namespace tarnick

@@ -1,0 +1,271 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/BatchJob.h"
+#include "engine/Exception.h"
+
+namespace tarnick {
+
+// A small world for batch jobs: a file system of names, an encoder whose
+// runs end when the test lets the event loop turn, a clock moved by hand,
+// and one log of the events and file changes in order.
+class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, public IBatchEvents {
+ public:
+  std::vector<std::string> log;
+  std::vector<std::string> sources{"/v/a.avi"};
+  ConversionSettings settings = [] {
+    ConversionSettings s;
+    s.OutputFolder = "/out";
+    return s;
+  }();
+  std::string scratch = "/opt/t";
+  std::string preview = "/opt/t/_thumb.jpg";
+  PathStyle style = PathStyle::Posix;
+
+  std::set<std::string> files;               // files that exist
+  std::set<std::string> folders;             // entries that are folders
+  std::set<std::string> specials;            // pipes, devices, sockets
+  std::set<std::string> missing;             // sources that are gone
+  std::set<std::string> broken;              // outputs without their index
+  std::set<std::string> photos;              // JPEGs that are no side thumbnail
+  std::map<std::string, std::string> links;  // another name of a file
+  std::map<std::string, int> writes;         // how often a run wrote each file
+
+  // How a run ends; default: it writes its output and ends with 0. A run
+  // for which `hangs` is true ends only when terminated.
+  std::function<RunOutcome(const EncoderRun&)> encoder;
+  std::function<bool(const EncoderRun&)> hangs = [](const EncoderRun&) { return false; };
+  bool previewWritten = true;
+  bool hangingRunsWrite = true;  // a conversion that hangs has opened its output
+  bool encoderMissing = false;
+
+  struct Run {
+    EncoderRun Spec;
+    bool Running = true;
+    bool Terminated = false;
+    Callbacks Calls;
+  };
+  std::vector<std::shared_ptr<Run>> runs;
+  std::vector<EncoderRun> conversions;
+
+  std::unique_ptr<PlanQueue> queue;
+  std::unique_ptr<BatchJob> job;
+  std::optional<BatchResult> ended;
+  int now = 0;
+
+  BatchPlan Plan() const { return MakeBatchPlan(sources, settings, scratch, *this, style); }
+
+  void Start() {
+    queue = std::make_unique<PlanQueue>(Plan());
+    job = std::make_unique<BatchJob>(*queue, *this, *this, *this, *this);
+    job->Start();
+  }
+  // Lets the event loop turn until nothing is waiting but timers.
+  void Turn() {
+    while (!loop_.empty()) {
+      auto step = std::move(loop_.front());
+      loop_.pop_front();
+      step();
+    }
+  }
+  void Advance(int ms) {
+    now += ms;
+    for (std::size_t i = 0; i < timers_.size(); ++i) {
+      auto t = timers_[i];
+      if (!t->Done && t->Due <= now) {
+        t->Done = true;
+        t->Call();
+        Turn();
+      }
+    }
+  }
+  // Starts the batch and turns the loop (and the clock) until it ends.
+  BatchResult RunAll() {
+    Start();
+    for (int i = 0; i < 100 && !ended; ++i) {
+      Turn();
+      if (!ended) Advance(1000);
+    }
+    EXPECT_TRUE(ended.has_value());
+    return ended.value_or(BatchResult{});
+  }
+  std::vector<std::string> Only(std::initializer_list<std::string> prefixes) const {
+    std::vector<std::string> out;
+    for (const auto& e : log)
+      for (const auto& p : prefixes)
+        if (e.rfind(p, 0) == 0) {
+          out.push_back(e);
+          break;
+        }
+    return out;
+  }
+  std::vector<std::string> Outputs() const {
+    std::vector<std::string> out;
+    for (const auto& c : conversions) out.push_back(c.Output);
+    return out;
+  }
+  std::shared_ptr<Run> Running(EncoderRunKind kind) const {
+    for (auto& r : runs)
+      if (r->Running && r->Spec.Kind == kind) return r;
+    return nullptr;
+  }
+
+  // IEncoderRunner
+  class Process : public IEncoderProcess {
+   public:
+    Process(BatchWorld& w, std::shared_ptr<Run> r) : w_(w), r_(std::move(r)) {}
+    bool Terminate() override {
+      if (!r_->Running) return false;
+      r_->Terminated = true;
+      w_.log.push_back("terminate " + r_->Spec.Output);
+      auto r = r_;
+      w_.loop_.push_back([r] { End(r, RunOutcome{true, false, 15}); });
+      return true;
+    }
+    bool Running() const override { return r_->Running; }
+    const std::vector<std::string>& CommandLine() const override { return line_; }
+
+   private:
+    BatchWorld& w_;
+    std::shared_ptr<Run> r_;
+    std::vector<std::string> line_{"ffmpeg"};
+  };
+  static void End(const std::shared_ptr<Run>& r, RunOutcome o) {
+    if (!r->Running) return;
+    r->Running = false;
+    if (r->Calls.Ended) r->Calls.Ended(o);
+  }
+  std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks calls) override {
+    static const char* kinds[] = {"preview", "side", "convert"};
+    log.push_back(std::string(kinds[static_cast<int>(run.Kind)]) + " " + run.Output +
+                  (run.Kind == EncoderRunKind::Conversion ? " pass " + std::to_string(run.Pass)
+                                                          : std::string()));
+    auto r = std::make_shared<Run>();
+    r->Spec = run;
+    r->Calls = std::move(calls);
+    runs.push_back(r);
+    if (run.Kind == EncoderRunKind::Conversion) conversions.push_back(run);
+    if (encoderMissing) {
+      loop_.push_back([r] { End(r, RunOutcome{}); });
+      return std::make_unique<Process>(*this, r);
+    }
+    if (hangs(run)) {
+      // A run that hangs has begun its output.
+      if (run.Kind == EncoderRunKind::Conversion && hangingRunsWrite) {
+        files.insert(run.Output);
+        ++writes[run.Output];
+      }
+    } else {
+      loop_.push_back([this, r] {
+        if (!r->Running) return;
+        RunOutcome o{true, true, 0};
+        const std::string& out = r->Spec.Output;
+        if (r->Spec.Kind == EncoderRunKind::Conversion && encoder) {
+          o = encoder(r->Spec);
+        } else if (r->Spec.Kind != EncoderRunKind::PreviewThumbnail || previewWritten) {
+          files.insert(out);
+          ++writes[out];
+        }
+        End(r, o);
+      });
+    }
+    return std::make_unique<Process>(*this, r);
+  }
+  std::string EncoderSearchText() const override { return "/opt/t/ffmpeg, PATH"; }
+
+  // ITimers
+  std::shared_ptr<void> After(int ms, std::function<void()> call) override {
+    auto t = std::make_shared<Timer>(Timer{now + ms, std::move(call), false});
+    timers_.push_back(t);
+    // Dropping the handle cancels.
+    return std::shared_ptr<void>(new int(0), [t](int* p) {
+      t->Done = true;
+      delete p;
+    });
+  }
+
+  // IBatchEvents
+  void BatchStarted(const BatchPlan& plan) override {
+    log.push_back("started " + std::to_string(plan.FileCount));
+  }
+  void PassStarted(const PlannedPass& p) override {
+    log.push_back("pass " + std::to_string(p.FileIndex) + " " + std::to_string(p.Pass) + "/" +
+                  std::to_string(p.Passes) + " " + p.Label(style));
+  }
+  void PreviewReady(const PlannedPass& p, const std::string& path) override {
+    log.push_back("preview " + std::to_string(p.FileIndex) + " " + path);
+  }
+  void PassEnded(const PlannedPass& p, const PassResult& r) override {
+    static const char* ends[] = {"done", "failed", "cancelled", "refused"};
+    log.push_back("ended " + std::to_string(p.FileIndex) + " " + ends[static_cast<int>(r.End)]);
+    results.push_back(r);
+  }
+  void BatchEnded(const BatchResult& r) override {
+    log.push_back("batch ended");
+    ended = r;
+  }
+  std::vector<PassResult> results;
+
+  // IFileOps
+  bool Exists(const std::string& p) const override { return files.count(p) != 0; }
+  void Delete(const std::string& p) override {
+    if (files.erase(p)) log.push_back("delete " + p);
+  }
+  bool ForceDirectories(const std::string& p) override {
+    if (p.empty()) throw Exception("empty folder name");
+    return true;
+  }
+  std::int64_t FileSize(const std::string& p) const override { return files.count(p) ? 0 : -1; }
+  bool IsCompleteMp4(const std::string& p) const override {
+    return files.count(p) != 0 && broken.count(p) == 0;
+  }
+  bool IsSideThumbnailImage(const std::string& p) const override {
+    return files.count(p) != 0 && photos.count(p) == 0;
+  }
+  std::string ChangeStamp(const std::string& p) const override {
+    if (!files.count(p)) return {};
+    auto it = writes.find(p);
+    return "written " + std::to_string(it == writes.end() ? 0 : it->second);
+  }
+  // Windows names ignore letter case; a link names its target. Sources
+  // exist unless they are named missing.
+  FileIdentity Identify(const std::string& path) const override {
+    std::string p = links.count(path) ? links.at(path) : path;
+    FileIdentity id;
+    id.Path = style == PathStyle::Windows ? AsciiLower(p) : p;
+    auto has = [&](const std::set<std::string>& set) {
+      for (const auto& e : set)
+        if ((style == PathStyle::Windows ? AsciiLower(e) : e) == id.Path) return true;
+      return false;
+    };
+    if (has(folders))
+      id.Kind = FileKind::Folder;
+    else if (has(specials))
+      id.Kind = FileKind::Other;
+    else if (has(files) ||
+             (has(std::set<std::string>(sources.begin(), sources.end())) && !has(missing)))
+      id.Kind = FileKind::Regular;
+    if (id.Exists()) id.Inode = std::hash<std::string>()(id.Path);
+    return id;
+  }
+
+ private:
+  struct Timer {
+    int Due;
+    std::function<void()> Call;
+    bool Done;
+  };
+  std::deque<std::function<void()>> loop_;
+  std::vector<std::shared_ptr<Timer>> timers_;
+};
+
+}  // namespace tarnick

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/CommandLine.h"
+#include "engine/EncoderArguments.h"
+
+namespace tarnick {
+namespace {
+
+using Args = std::vector<std::string>;
+
+EncoderList Without(std::initializer_list<const char*> names) {
+  EncoderList l;
+  for (const char* n : {"libx264", "mpeg4", "libxvid", "aac", "libfaac"}) l.Names.insert(n);
+  for (const char* n : names) l.Names.erase(n);
+  return l;
+}
+
+ConversionSettings Settings(int sampleRateIndex, const char* codec) {
+  ConversionSettings s;
+  s.OutputFolder = "/out";
+  s.SampleRateIndex = sampleRateIndex;
+  s.VideoCodec = codec;
+  return s;
+}
+
+Args Conversion(const ConversionSettings& s, const std::string& source, const std::string& output,
+                int passes, int pass, const EncoderList& encoders, const std::string& passLog) {
+  EncoderRun r;
+  r.Kind = EncoderRunKind::Conversion;
+  r.Source = source;
+  r.Output = output;
+  r.Settings = s;
+  r.Passes = passes;
+  r.Pass = pass;
+  return BuildEncoderArguments(r, encoders, RunPlaces{passLog, ""});
+}
+
+Args Thumbnail(EncoderRunKind kind, const std::string& source, const std::string& output,
+               int second = 1) {
+  EncoderRun r;
+  r.Kind = kind;
+  r.Source = source;
+  r.Output = output;
+  r.Settings.ThumbnailSecond = second;
+  return BuildEncoderArguments(r, Without({}));
+}
+
+// The words after the fixed part "-i src -y [-pass n [-an]] -flags bitexact -s .. -aspect ..".
+Args Tail(const Args& a) {
+  auto it = std::find(a.begin(), a.end(), "-vcodec");
+  return Args(it, a.end());
+}
+
+TEST(EncoderArguments, ConversionLineRules) {
+  struct Case {
+    const char* codec;
+    int rateIndex;
+    EncoderList encoders;
+    Args tail;
+  };
+  // MPEG-4 Part 2 runs are held to the asked rate: 384k at 15 fps.
+  const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
+  const Args stereoIndexFirst{"-ac", "2", "-movflags", "+faststart", "/out/a.mp4"};
+  auto tail = [&](Args head, bool rate) {
+    if (rate) head.insert(head.end(), mpeg4Rate.begin(), mpeg4Rate.end());
+    head.insert(head.end(), stereoIndexFirst.begin(), stereoIndexFirst.end());
+    return head;
+  };
+  const std::vector<Case> cases{
+      {"MPEG4", 3, Without({"libfaac"}),
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k", "-ar",
+             "24000", "-pix_fmt", "yuv420p"},
+            true)},
+      {"MPEG4", 2, Without({}),
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "libfaac", "-ab", "64k",
+             "-ar", "44100", "-pix_fmt", "yuv420p"},
+            true)},
+      {"LIBX264", 0, Without({"libfaac"}),
+       tail({"-vcodec",  "libx264", "-b:v",         "384k",          "-r",     "15",
+             "-acodec",  "aac",     "-ab",          "64k",           "-ar",    "48000",
+             "-pix_fmt", "yuv420p", "-profile:v",   "main",          "-level", "3.0",
+             "-refs",    "2",       "-x264-params", "b-pyramid=none"},
+            false)},
+      // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
+      // a little less, with a key frame every ten seconds.
+      {"LIBXVID", 1, Without({"libfaac"}),
+       tail({"-vcodec",  "libxvid", "-b:v",     "372k",  "-r",       "15",      "-acodec", "aac",
+             "-ab",      "64k",     "-ar",      "44100", "-pix_fmt", "yuv420p", "-vtag",   "mp4v",
+             "-maxrate", "384k",    "-bufsize", "192k",  "-bt",      "38k",     "-g",      "150"},
+            false)},
+      // No libxvid: the same MPEG-4 Part 2 stream from ffmpeg's own encoder.
+      {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k", "-ar",
+             "44100", "-pix_fmt", "yuv420p"},
+            true)},
+  };
+  for (const Case& c : cases) {
+    Args got = Conversion(Settings(c.rateIndex, c.codec), "/v/a.avi", "/out/a.mp4", 1, 1,
+                          c.encoders, "/tmp/p/pass");
+    EXPECT_EQ(Tail(got), c.tail) << c.codec << " " << c.rateIndex;
+    EXPECT_EQ(Args(got.begin(), got.begin() + 3), (Args{"-i", "/v/a.avi", "-y"}));
+  }
+}
+
+TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
+  struct Case {
+    int kbps, fps;
+    Args rate;
+  };
+  const std::vector<Case> cases{
+      {768, 30, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
+      {128, 15, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
+      // The buffer stays within what the player's decoder takes.
+      {3000, 30, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
+      // ffmpeg refuses a tolerance below one frame's share of the rate.
+      {100, 5, {"-maxrate", "100k", "-bufsize", "50k", "-bt", "20k"}},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings s = Settings(2, "MPEG4");
+    s.VideoKbps = c.kbps;
+    s.FrameRate = c.fps;
+    for (int pass : {1, 2}) {
+      Args got = Conversion(s, "/v/a.avi", "/out/a.mp4", 2, pass, Without({}), "/tmp/p/pass");
+      auto at = std::find(got.begin(), got.end(), "-maxrate");
+      ASSERT_NE(at, got.end()) << c.kbps;
+      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass;
+    }
+  }
+}
+
+// xvid's one-pass control runs over the asked rate: that run alone asks for
+// 3 % less and keys every ten seconds (ffmpeg's every 12 frames made xvid
+// overshoot). Two passes, and ffmpeg's own MPEG-4 encoder, keep the rate.
+TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
+  struct Case {
+    const char* codec;
+    int kbps, fps, passes, pass;
+    const char* asked;
+    const char* keyEvery;  // empty: no -g
+  };
+  const std::vector<Case> cases{
+      {"LIBXVID", 768, 30, 1, 1, "745k", "300"}, {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
+      {"LIBXVID", 768, 30, 2, 1, "768k", ""},    {"LIBXVID", 768, 30, 2, 2, "768k", ""},
+      {"MPEG4", 768, 30, 1, 1, "768k", ""},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings s = Settings(2, c.codec);
+    s.VideoKbps = c.kbps;
+    s.FrameRate = c.fps;
+    Args got =
+        Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, c.pass, Without({}), "/tmp/p/pass");
+    SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.kbps) + "k pass " +
+                 std::to_string(c.pass) + "/" + std::to_string(c.passes));
+    const auto b = std::find(got.begin(), got.end(), "-b:v");
+    ASSERT_NE(b, got.end());
+    EXPECT_EQ(b[1], c.asked);
+    const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
+    ASSERT_NE(maxrate, got.end());
+    EXPECT_EQ(maxrate[1], std::to_string(c.kbps) + "k");
+    const auto g = std::find(got.begin(), got.end(), "-g");
+    if (*c.keyEvery) {
+      ASSERT_NE(g, got.end());
+      EXPECT_EQ(g[1], c.keyEvery);
+    } else {
+      EXPECT_EQ(g, got.end());
+    }
+  }
+}
+
+TEST(EncoderArguments, OnlyTheRunsThatKeepTheirOutputAreIndexedFirst) {
+  // Pass 1 writes no audio and is replaced by pass 2.
+  struct Case {
+    int passes, pass;
+    bool stereo, faststart;
+  };
+  for (const Case& c :
+       std::vector<Case>{{1, 1, true, true}, {2, 1, false, false}, {2, 2, true, true}}) {
+    Args got = Conversion(Settings(2, "LIBX264"), "/v/a.avi", "/out/a.mp4", c.passes, c.pass,
+                          Without({}), "/tmp/p/pass");
+    const auto ac = std::find(got.begin(), got.end(), "-ac");
+    EXPECT_EQ(ac != got.end() && ac + 1 != got.end() && ac[1] == "2", c.stereo)
+        << c.passes << c.pass;
+    EXPECT_EQ(std::count(got.begin(), got.end(), "+faststart"), c.faststart ? 1 : 0)
+        << c.passes << c.pass;
+  }
+}
+
+TEST(EncoderArguments, RelativePathsThatLookLikeProtocolsBecomeAbsolute) {
+  const std::string cwd = std::filesystem::current_path().native();
+  for (const std::string name : {"pipe:1.avi", "rec-10:30.avi", "-report.avi", "sub/x.avi"}) {
+    const std::string out = "pipe:" + name + ".mp4";
+    Args got = Conversion(Settings(2, "MPEG4"), name, out, 1, 1, Without({}), "");
+    EXPECT_EQ(got[1], cwd + "/" + name);
+    EXPECT_EQ(got.back(), cwd + "/" + out);
+    // The shown line keeps what the user gave.
+    EXPECT_NE(MakeConversionCommand(PathStyle::Posix, Settings(2, "MPEG4"), name, out, 1, 1)
+                  .Text.find('"' + name + '"'),
+              std::string::npos);
+    got = Thumbnail(EncoderRunKind::SideThumbnail, name, "x:y.jpg");
+    EXPECT_EQ(got[1], cwd + "/" + name);
+    EXPECT_EQ(got.back(), cwd + "/x:y.jpg");
+  }
+  // An absolute path is left byte for byte, even one that is no valid UTF-8.
+  const std::string raw = "/v/\x82\xa0/../a.avi";
+  EXPECT_EQ(AbsoluteForEncoder(raw), raw);
+}
+
+TEST(EncoderArguments, TwoPassGetsItsPrivateLogBeforeTheOutput) {
+  for (int pass : {1, 2}) {
+    Args got = Conversion(Settings(3, "MPEG4"), "/v/a.avi", "/out/a.mp4", 2, pass, Without({}),
+                          "/tmp/p/pass");
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"-passlogfile", "/tmp/p/pass", "/out/a.mp4"}));
+    EXPECT_EQ(std::count(got.begin(), got.end(), "-an"), pass == 1 ? 1 : 0);
+  }
+  Args got =
+      Conversion(Settings(3, "MPEG4"), "/v/a.avi", "/out/a.mp4", 1, 1, Without({}), "/tmp/p/pass");
+  EXPECT_EQ(std::count(got.begin(), got.end(), "-passlogfile"), 0);
+}
+
+TEST(EncoderArguments, ThumbnailLinesAreOnePictureThatOverwrites) {
+  // "-update 1": a "%" in the name is no frame number pattern.
+  EXPECT_EQ(Thumbnail(EncoderRunKind::PreviewThumbnail, "/v/a.avi", "/opt/t/_thumb.jpg"),
+            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "5", "-vframes", "1", "-s", "80x60",
+                  "-an", "-update", "1", "-y", "/opt/t/_thumb.jpg"}));
+  EXPECT_EQ(Thumbnail(EncoderRunKind::SideThumbnail, "/v/a.avi", "/out/a.jpg", 7),
+            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "7", "-vframes", "1", "-s", "160x120",
+                  "-an", "-update", "1", "-y", "/out/a.jpg"}));
+}
+
+// Paths are never read as options: a source named like one stays a path.
+TEST(EncoderArguments, PathsThatLookLikeOptionsStayPaths) {
+  const std::string cwd = std::filesystem::current_path().native();
+  Args got = Conversion(Settings(2, "MPEG4"), "-b", "-ar", 1, 1, Without({"libfaac"}), "");
+  EXPECT_EQ(Args(got.begin(), got.begin() + 3), (Args{"-i", cwd + "/-b", "-y"}));
+  EXPECT_EQ(got.back(), cwd + "/-ar");
+  EXPECT_EQ(std::count(got.begin(), got.end(), "-ar"), 1);
+}
+
+TEST(EncoderArguments, ProgressReportFollowsTheInput) {
+  EncoderRun r;
+  r.Source = "/v/a.avi";
+  r.Output = "/out/a.mp4";
+  Args got = BuildEncoderArguments(r, Without({}), RunPlaces{"", "/tmp/c/progress.txt"});
+  EXPECT_EQ(Args(got.begin(), got.begin() + 6),
+            (Args{"-i", "/v/a.avi", "-progress", "/tmp/c/progress.txt", "-nostats", "-y"}));
+}
+
+TEST(EncoderArguments, NearestAacRate) {
+  const std::vector<std::pair<int, int>> cases{{41000, 44100}, {44100, 44100}, {48000, 48000},
+                                               {24000, 24000}, {23000, 22050}, {100000, 96000}};
+  for (auto [in, out] : cases) EXPECT_EQ(NearestAacRate(in), out) << in;
+}
+
+}  // namespace
+}  // namespace tarnick
