@@ -26,6 +26,10 @@ inline constexpr std::string_view EncoderNotStartedPattern =
 
 // How an encoder run ended.
 struct RunOutcome {
+  RunOutcome() = default;
+  RunOutcome(bool started, bool normalExit, int exitCode)
+      : Started(started), NormalExit(normalExit), ExitCode(exitCode) {}
+
   bool Started = false;     // false: the encoder could not be started
   bool NormalExit = false;  // false: it crashed or was ended by a signal
   int ExitCode = -1;
