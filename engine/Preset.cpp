@@ -28,21 +28,6 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit) {
   }
 }
 
-int SampleRateIndexOf(int hz) {
-  switch (hz) {
-    case 24000:
-      return 3;
-    case 41000:
-      return 2;
-    case 44100:
-      return 1;
-    case 48000:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 namespace {
 
 std::string ReadColumn(IPresetTarget& t, int column) {

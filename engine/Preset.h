@@ -69,10 +69,6 @@ class IPresetTarget {
 // does not count.
 std::string NumberBeforeUnit(std::string_view column, std::string_view unit);
 
-// The sample-rate slider position for a rate in Hz, or -1 for a rate the
-// table does not hold.
-int SampleRateIndexOf(int hz);
-
 // Applies the selected preset (the preset list's change handler): size, codec, frame
 // rate, bit rates and sample rate from its columns. A column that is not a number raises
 // EConvertError; the controls set before keep their values and the target column is back
