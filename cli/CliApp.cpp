@@ -6,13 +6,13 @@
 
 #include "app/PspTransfer.h"
 #include "cli/CliBatch.h"
-#include "cli/CliControls.h"
 #include "cli/CliHost.h"
 #include "cli/CliSettings.h"
 #include "cli/DryRun.h"
 #include "cli/Intake.h"
 #include "cli/Options.h"
 #include "engine/Exception.h"
+#include "engine/PathStyle.h"
 #include "engine/Preset.h"
 #include "platform/DirectoryListing.h"
 #include "platform/TextFile.h"
@@ -104,18 +104,19 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   if (options.SettingsFile && !PathExists(settingsPath))
     return Usage(env, "--settings: " + settingsPath + ": no such file");
 
-  CliControls controls(std::move(presetLines), env.Places.OutputFolder);
+  ConversionSettings settings;
   try {
-    LoadCliSettings(controls, options, [&] { return OpenSettingsForReading(settingsPath); });
+    settings = LoadCliSettings(presetLines, env.Places.OutputFolder, options,
+                               [&] { return OpenSettingsForReading(settingsPath); });
   } catch (const UsageError& e) {
     return Usage(env, e.what());
-  } catch (const EConvertError& e) {
-    return Usage(env, "preset " + std::to_string(controls.PresetItemIndex()) + " of " +
-                          profilePath + ": " + QuotedPart(e.Message()) + " is not an integer");
+  } catch (const PresetColumnError& e) {
+    return Usage(env, "preset " + std::to_string(e.Position) + " of " + profilePath + ": " +
+                          QuotedPart(e.Message()) + " is not an integer");
   } catch (const Exception&) {
     return Usage(env, settingsPath + ": the settings cannot be read");
   }
-  WarnClamped(env, options, controls.Settings());
+  WarnClamped(env, options, settings);
 
   if (options.Psp) {
     std::optional<std::string> video = FindPspVideoFolder(CurrentVolumeSource().VolumeRoots());
@@ -125,14 +126,14 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
              "and try again\n";
       return ExitNoPsp;
     }
-    controls.SetOutputFolder(*video);
+    settings.OutputFolder = WithoutTrailingSeparators(NativePathStyle, *video);
   }
 
   IntakeResult intake = TakePaths(options.Paths);
   for (const std::string& missing : intake.Missing)
     env.Err << "tarnick-cli: " << missing << ": no such file or folder, skipped\n";
 
-  CliHost host(std::move(intake.Sources), controls.Settings(), env.Places.ScratchFolder);
+  CliHost host(std::move(intake.Sources), std::move(settings), env.Places.ScratchFolder);
   host.encoderFolder = env.Places.EncoderFolder;
   if (options.DryRun) {
     const bool allTaken =
