@@ -44,7 +44,7 @@ struct Preset {
 std::string NumberBeforeUnit(std::string_view column, std::string_view unit);
 
 // A preset applied: the settings with every column taken up to the first
-// number that is not one, and that column's error.
+// one that is not a number, and that column's error.
 struct AppliedPreset {
   ConversionSettings Settings;
   std::optional<EConvertError> Error;
