@@ -30,6 +30,7 @@
 #include "controls/Pcvfadebutton.h"
 #include "controls/Shadolbl.h"
 #include "engine/Exception.h"
+#include "engine/Preset.h"
 #include "engine/SourceOrder.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileOps.h"
@@ -285,12 +286,21 @@ void TMainForm1::closeEvent(QCloseEvent* e) {
 }
 
 void TMainForm1::FormActivate() {
-  LoadSettings(*this, FOptions.SettingsFile);
+  // Once only.
+  if (FTag != 0) return;
+  SettingsLoad load = LoadStoredSettings(FOptions.SettingsFile, ReadStoredSettings(), PresetLines(),
+                                         FPlaces.OutputFolder);
+  SetStoredSettings(load.Settings);
+  // A failing preset ends the load: the next activation tries again.
+  if (load.Error) throw *load.Error;
+  // The command line's files after the settings, then marked as loaded.
+  TakeCommandLine();
+  FTag = 1;
 }
 
 bool TMainForm1::FormClose() {
   try {
-    SaveSettings(*this, FOptions.SettingsFile);
+    SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
     return true;
   } catch (...) {
     ShowException(std::current_exception());
@@ -360,12 +370,14 @@ void TMainForm1::Button5Click() {
 }
 
 void TMainForm1::C2_00Change() {
-  ApplySelectedPreset(*this);
-}
-
-void TMainForm1::ApplyPreset() {
-  if (C2_00->Items().Count() < 2) return;
-  C2_00Change();
+  // The header row or no selection means the first preset.
+  if (C2_00->ItemIndex() < 1) C2_00->SetItemIndex(1);
+  const int index = C2_00->ItemIndex();
+  const Preset preset = index >= 0 ? Preset::FromLine(C2_00->Items()[index]) : Preset{};
+  AppliedPreset applied = ApplyPreset(preset, ReadConversionSettings());
+  // The columns before a failing one stay set.
+  SetConversionSettings(applied.Settings);
+  if (applied.Error) throw *applied.Error;
 }
 
 void TMainForm1::C1_03Change() {
@@ -411,7 +423,7 @@ void TMainForm1::Button11Click() {
   struct Target : IPspTransferTarget {
     TMainForm1& form;
     explicit Target(TMainForm1& f) : form(f) {}
-    void SetOutputFolder(const std::string& folder) override { form.SetOutputFolder(folder); }
+    void SetOutputFolder(const std::string& folder) override { form.C1_03->SetText(folder); }
     void RunBatch() override { form.Button0Click(); }
     void Beep() override { MessageBeep(0); }
     void ShowMessage(const std::string& text) override { tarnick::ShowMessage(text); }
@@ -530,111 +542,53 @@ void TMainForm1::ShowSourcesPresent() {
 
 // ---------------------------------------------------------------- controls
 
-int TMainForm1::PresetItemIndex() const {
-  return C2_00->ItemIndex();
-}
-void TMainForm1::SetPresetItemIndex(int index) {
-  C2_00->SetItemIndex(index);
-}
-void TMainForm1::SetPresetTargetColumn(int column) {
-  C2_00->SetTargetColumn(column);
-}
-std::string TMainForm1::PresetSelectedText() const {
-  return C2_00->GetSelectedText();
-}
-int TMainForm1::CodecCount() const {
-  return C2_04->Items().Count();
-}
-std::string TMainForm1::CodecItemText(int index) const {
-  return C2_04->Items()[index];
-}
-void TMainForm1::SetCodecItemIndex(int index) {
-  C2_04->SetItemIndex(index);
-}
-int TMainForm1::SizePosition() const {
-  return TrackBar2->Position();
-}
-void TMainForm1::SetSizePosition(int index) {
-  TrackBar2->SetPosition(index);
-}
-int TMainForm1::FrameRatePosition() const {
-  return DigitBar1->Position();
-}
-void TMainForm1::SetFrameRatePosition(int fps) {
-  DigitBar1->SetPosition(fps);
-}
-int TMainForm1::VideoKbpsPosition() const {
-  return DigitBar2->Position();
-}
-void TMainForm1::SetVideoKbpsPosition(int kbps) {
-  DigitBar2->SetPosition(kbps);
-}
-int TMainForm1::SampleRatePosition() const {
-  return TrackBar1->Position();
-}
-void TMainForm1::SetSampleRatePosition(int index) {
-  TrackBar1->SetPosition(index);
-}
-int TMainForm1::AudioKbpsPosition() const {
-  return DigitBar3->Position();
-}
-void TMainForm1::SetAudioKbpsPosition(int kbps) {
-  DigitBar3->SetPosition(kbps);
+std::vector<std::string> TMainForm1::PresetLines() const {
+  std::vector<std::string> lines;
+  for (int i = 1; i < C2_00->Items().Count(); ++i) lines.push_back(C2_00->Items()[i]);
+  return lines;
 }
 
-int TMainForm1::Left() const {
-  return x();
-}
-void TMainForm1::SetLeft(int x) {
-  move(x, y());
-}
-int TMainForm1::Top() const {
-  return y();
-}
-void TMainForm1::SetTop(int y) {
-  move(x(), y);
+StoredSettings TMainForm1::ReadStoredSettings() const {
+  return StoredSettings{x(), y(), C2_00->ItemIndex(), ReadConversionSettings()};
 }
 
-std::string TMainForm1::OutputFolder() const {
-  return C1_03->Text();
-}
-void TMainForm1::SetOutputFolder(const std::string& path) {
-  C1_03->SetText(path);
-}
-bool TMainForm1::TwoPass() const {
-  return CheckBox1->isChecked();
-}
-void TMainForm1::SetTwoPass(bool on) {
-  CheckBox1->setChecked(on);
-}
-bool TMainForm1::SideThumbnail() const {
-  return CheckBox2->isChecked();
-}
-void TMainForm1::SetSideThumbnail(bool on) {
-  CheckBox2->setChecked(on);
-}
-int TMainForm1::ThumbnailSecond() const {
-  return SpinEdit1->GetValue();
-}
-void TMainForm1::SetThumbnailSecond(int second) {
-  SpinEdit1->SetValue(second);
+void TMainForm1::SetStoredSettings(const StoredSettings& s) {
+  // Position; no check against the screen.
+  move(s.Left, s.Top);
+  C2_00->SetItemIndex(s.PresetIndex);
+  SetConversionSettings(s.Conversion);
 }
 
 ConversionSettings TMainForm1::ReadConversionSettings() const {
   ConversionSettings s;
-  s.SizeIndex = SizePosition();
+  s.SizeIndex = TrackBar2->Position();
   int codec = C2_04->ItemIndex();
   // Without any preset no codec was ever chosen: the list's first one.
-  s.VideoCodec = CodecItemText(codec >= 0 ? codec : 0);
-  s.VideoKbps = VideoKbpsPosition();
-  s.FrameRate = FrameRatePosition();
-  s.SampleRateIndex = SampleRatePosition();
-  s.AudioKbps = AudioKbpsPosition();
-  s.TwoPass = TwoPass();
-  s.SideThumbnail = SideThumbnail();
-  s.ThumbnailSecond = ThumbnailSecond();
-  s.OutputFolder = OutputFolder();
+  s.VideoCodec = C2_04->Items()[codec >= 0 ? codec : 0];
+  s.VideoKbps = DigitBar2->Position();
+  s.FrameRate = DigitBar1->Position();
+  s.SampleRateIndex = TrackBar1->Position();
+  s.AudioKbps = DigitBar3->Position();
+  s.TwoPass = CheckBox1->isChecked();
+  s.SideThumbnail = CheckBox2->isChecked();
+  s.ThumbnailSecond = SpinEdit1->GetValue();
+  s.OutputFolder = C1_03->Text();
   return s;
+}
+
+void TMainForm1::SetConversionSettings(const ConversionSettings& s) {
+  TrackBar2->SetPosition(s.SizeIndex);
+  C2_04->SetItemIndex(CodecIndexOf(s.VideoCodec));
+  DigitBar1->SetPosition(s.FrameRate);
+  DigitBar2->SetPosition(s.VideoKbps);
+  TrackBar1->SetPosition(s.SampleRateIndex);
+  DigitBar3->SetPosition(s.AudioKbps);
+  // A different text runs the folder's change handler.
+  C1_03->SetText(s.OutputFolder);
+  CheckBox1->setChecked(s.TwoPass);
+  CheckBox2->setChecked(s.SideThumbnail);
+  CheckBox2Click();
+  SpinEdit1->SetValue(s.ThumbnailSecond);
 }
 
 bool TMainForm1::BatchRunning() const {

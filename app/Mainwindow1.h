@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/ConversionSettings.h"
-#include "engine/Preset.h"
 #include "engine/SettingsStore.h"
 #include "engine/SourceIntake.h"
 #include "platform/ProgramPlaces.h"
@@ -61,10 +60,7 @@ struct TMainFormOptions {
   SettingsFileOpener SettingsFile;
 };
 
-class TMainForm1 : public QWidget,
-                   public IPresetTarget,
-                   public ISettingsTarget,
-                   public ISourceIntakeHost {
+class TMainForm1 : public QWidget, public ISourceIntakeHost {
  public:
   // Raises EFileError "ファイル %s は開けません" when profile.txt cannot be read.
   explicit TMainForm1(TMainFormOptions options = {}, QWidget* parent = nullptr);
@@ -87,7 +83,7 @@ class TMainForm1 : public QWidget,
   void C1_03Change();
   // The typing in the output folder ended.
   void C1_03Exit();
-  void CheckBox2Click() override;
+  void CheckBox2Click();
   void Button10Click();
   // The Memory Stick button: points the output at the PSP and runs the batch.
   void Button11Click();
@@ -136,46 +132,17 @@ class TMainForm1 : public QWidget,
   std::unique_ptr<TSearchFile> SearchFile1;
   std::unique_ptr<TAppHint> AppHint1;
 
-  // IPresetTarget / ISettingsTarget.
-  int PresetItemIndex() const override;
-  void SetPresetItemIndex(int index) override;
-  void SetPresetTargetColumn(int column) override;
-  std::string PresetSelectedText() const override;
-  int CodecCount() const override;
-  std::string CodecItemText(int index) const override;
-  void SetCodecItemIndex(int index) override;
-  int SizePosition() const override;
-  void SetSizePosition(int index) override;
-  int FrameRatePosition() const override;
-  void SetFrameRatePosition(int fps) override;
-  int VideoKbpsPosition() const override;
-  void SetVideoKbpsPosition(int kbps) override;
-  int SampleRatePosition() const override;
-  void SetSampleRatePosition(int index) override;
-  int AudioKbpsPosition() const override;
-  void SetAudioKbpsPosition(int kbps) override;
-  int Tag() const override { return FTag; }
-  void SetTag(int tag) override { FTag = tag; }
-  int Left() const override;
-  void SetLeft(int x) override;
-  int Top() const override;
-  void SetTop(int y) override;
-  // The load's preset step; without any preset line the layout's values
-  // stand and nothing is reported.
-  void ApplyPreset() override;
-  std::string OutputFolder() const override;
-  void SetOutputFolder(const std::string& path) override;
-  bool TwoPass() const override;
-  void SetTwoPass(bool on) override;
-  bool SideThumbnail() const override;
-  void SetSideThumbnail(bool on) override;
-  int ThumbnailSecond() const override;
-  void SetThumbnailSecond(int second) override;
+  // 0 until the first activation has loaded the settings, then 1.
+  int Tag() const { return FTag; }
   std::string ProgramFolder() const { return FProgramFolder; }
-  std::string DefaultOutputFolder() const override { return FPlaces.OutputFolder; }
   std::string ScratchFolder() const { return FPlaces.ScratchFolder; }
   std::string EncoderFolder() const { return FPlaces.EncoderFolder; }
-  void TakeCommandLine() override;
+
+  // The settings as the controls show them, and the controls set from
+  // settings (each control keeps its range).
+  StoredSettings ReadStoredSettings() const;
+  void SetStoredSettings(const StoredSettings& settings);
+  void SetConversionSettings(const ConversionSettings& settings);
 
   // ISourceIntakeHost.
   EntryKind LookUpEntry(const std::string& path) override;
@@ -205,6 +172,10 @@ class TMainForm1 : public QWidget,
   void Guarded(const std::function<void()>& handler);
   void ActivateGuarded();
   void DropTrailingSeparator();
+  // The preset list's lines under its header row.
+  std::vector<std::string> PresetLines() const;
+  // The command-line paths into the source list.
+  void TakeCommandLine();
 
   TMainFormOptions FOptions;
   std::vector<std::string> FSources;

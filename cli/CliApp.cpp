@@ -6,12 +6,12 @@
 
 #include "app/PspTransfer.h"
 #include "cli/CliBatch.h"
-#include "cli/CliControls.h"
 #include "cli/CliSettings.h"
 #include "cli/DryRun.h"
 #include "cli/Intake.h"
 #include "cli/Options.h"
 #include "engine/Exception.h"
+#include "engine/PathStyle.h"
 #include "engine/Preset.h"
 #include "platform/DirectoryListing.h"
 #include "platform/TextFile.h"
@@ -103,18 +103,19 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   if (options.SettingsFile && !PathExists(settingsPath))
     return Usage(env, "--settings: " + settingsPath + ": no such file");
 
-  CliControls controls(std::move(presetLines), env.Places.OutputFolder);
+  ConversionSettings settings;
   try {
-    LoadCliSettings(controls, options, [&] { return OpenSettingsForReading(settingsPath); });
+    settings = LoadCliSettings(presetLines, env.Places.OutputFolder, options,
+                               [&] { return OpenSettingsForReading(settingsPath); });
   } catch (const UsageError& e) {
     return Usage(env, e.what());
-  } catch (const EConvertError& e) {
-    return Usage(env, "preset " + std::to_string(controls.PresetItemIndex()) + " of " +
-                          profilePath + ": " + QuotedPart(e.Message()) + " is not an integer");
+  } catch (const PresetColumnError& e) {
+    return Usage(env, "preset " + std::to_string(e.Position) + " of " + profilePath + ": " +
+                          QuotedPart(e.Message()) + " is not an integer");
   } catch (const Exception&) {
     return Usage(env, settingsPath + ": the settings cannot be read");
   }
-  WarnClamped(env, options, controls.Settings());
+  WarnClamped(env, options, settings);
 
   if (options.Psp) {
     std::optional<std::string> video = FindPspVideoFolder(CurrentVolumeSource().VolumeRoots());
@@ -124,7 +125,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
              "and try again\n";
       return ExitNoPsp;
     }
-    controls.SetOutputFolder(*video);
+    settings.OutputFolder = WithoutTrailingSeparators(NativePathStyle, *video);
   }
 
   IntakeResult intake = TakePaths(options.Paths);
@@ -133,7 +134,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
 
   ConsoleBatchInput input;
   input.Sources = std::move(intake.Sources);
-  input.Settings = controls.Settings();
+  input.Settings = std::move(settings);
   input.ScratchFolder = env.Places.ScratchFolder;
   input.EncoderFolder = env.Places.EncoderFolder;
   if (options.DryRun) {

@@ -1,7 +1,10 @@
 #include "cli/CliSettings.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "engine/PathStyle.h"
 #include "engine/Preset.h"
 #include "platform/IniSettingsFile.h"
 
@@ -44,30 +47,37 @@ int ResolvePresetOption(const std::vector<std::string>& lines, const std::string
   throw UsageError("--preset: no preset is named '" + text + "'");
 }
 
-void LoadCliSettings(CliControls& controls, const CliOptions& options,
-                     const SettingsFileOpener& open) {
+ConversionSettings LoadCliSettings(const std::vector<std::string>& lines,
+                                   const std::string& defaultOutputFolder,
+                                   const CliOptions& options, const SettingsFileOpener& open) {
   // Resolved first, so a bad name fails before anything is read.
   std::optional<int> chosen;
-  if (options.Preset) chosen = ResolvePresetOption(controls.PresetLines(), *options.Preset);
-  LoadSettings(controls, open);
+  if (options.Preset) chosen = ResolvePresetOption(lines, *options.Preset);
+  SettingsLoad load = LoadStoredSettings(open, StoredSettings{}, lines, defaultOutputFolder);
+  if (load.Error) throw PresetColumnError(*load.Error, load.Settings.PresetIndex);
+  ConversionSettings settings = std::move(load.Settings.Conversion);
   if (chosen) {
-    controls.SetPresetItemIndex(*chosen);
-    ApplySelectedPreset(controls);
+    AppliedPreset applied =
+        ApplyPreset(Preset::FromLine(lines[static_cast<std::size_t>(*chosen - 1)]), settings);
+    if (applied.Error) throw PresetColumnError(*applied.Error, *chosen);
+    settings = std::move(applied.Settings);
   }
-  ApplyOptionValues(controls, options);
+  return ApplyOptionValues(std::move(settings), options);
 }
 
-void ApplyOptionValues(CliControls& c, const CliOptions& o) {
-  if (o.SizeIndex) c.SetSizePosition(*o.SizeIndex);
-  if (o.CodecIndex) c.SetCodecItemIndex(*o.CodecIndex);
-  if (o.FrameRate) c.SetFrameRatePosition(*o.FrameRate);
-  if (o.VideoKbps) c.SetVideoKbpsPosition(*o.VideoKbps);
-  if (o.SampleRateIndex) c.SetSampleRatePosition(*o.SampleRateIndex);
-  if (o.AudioKbps) c.SetAudioKbpsPosition(*o.AudioKbps);
-  if (o.TwoPass) c.SetTwoPass(*o.TwoPass);
-  if (o.SideThumbnail) c.SetSideThumbnail(*o.SideThumbnail);
-  if (o.ThumbnailSecond) c.SetThumbnailSecond(*o.ThumbnailSecond);
-  if (o.OutputFolder) c.SetOutputFolder(*o.OutputFolder);
+ConversionSettings ApplyOptionValues(ConversionSettings s, const CliOptions& o) {
+  if (o.SizeIndex) s.SizeIndex = *o.SizeIndex;
+  if (o.CodecIndex && *o.CodecIndex >= 0 && *o.CodecIndex < static_cast<int>(CodecNames.size()))
+    s.VideoCodec = std::string(CodecNames[static_cast<std::size_t>(*o.CodecIndex)]);
+  if (o.FrameRate) s.FrameRate = *o.FrameRate;
+  if (o.VideoKbps) s.VideoKbps = *o.VideoKbps;
+  if (o.SampleRateIndex) s.SampleRateIndex = *o.SampleRateIndex;
+  if (o.AudioKbps) s.AudioKbps = *o.AudioKbps;
+  if (o.TwoPass) s.TwoPass = *o.TwoPass;
+  if (o.SideThumbnail) s.SideThumbnail = *o.SideThumbnail;
+  if (o.ThumbnailSecond) s.ThumbnailSecond = *o.ThumbnailSecond;
+  if (o.OutputFolder) s.OutputFolder = WithoutTrailingSeparators(NativePathStyle, *o.OutputFolder);
+  return WithinRanges(std::move(s));
 }
 
 }  // namespace tarnick

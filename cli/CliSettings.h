@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliControls.h"
 #include "cli/Options.h"
+#include "engine/ConversionSettings.h"
+#include "engine/Exception.h"
 #include "engine/SettingsStore.h"
 
 namespace tarnick {
@@ -20,15 +21,25 @@ std::unique_ptr<ISettingsFile> OpenSettingsForReading(const std::string& path);
 // letter case. Raises UsageError.
 int ResolvePresetOption(const std::vector<std::string>& presetLines, const std::string& text);
 
-// Sets the controls in the window's order: the settings load (stored preset,
-// then the stored values over it, the output folder, the options); then a
-// preset the options name is chosen as from the window's list, so its values
-// replace the stored ones; then the options' own values. A preset column
-// that is not a number raises EConvertError; a bad --preset UsageError.
-void LoadCliSettings(CliControls& controls, const CliOptions& options,
-                     const SettingsFileOpener& open);
+// A preset column that is not a number, with the preset's position in the
+// list (1 = first line).
+class PresetColumnError : public EConvertError {
+ public:
+  PresetColumnError(const EConvertError& error, int position)
+      : EConvertError(error), Position(position) {}
+  int Position;
+};
 
-// The options' values over the controls.
-void ApplyOptionValues(CliControls& controls, const CliOptions& options);
+// The settings in the window's order: the settings load (stored preset,
+// then the stored values over it, the output folder, the options); then a
+// preset the options name is applied as if chosen from the window's list,
+// so its values replace the stored ones; then the options' own values.
+// Raises PresetColumnError, and UsageError for a bad --preset.
+ConversionSettings LoadCliSettings(const std::vector<std::string>& presetLines,
+                                   const std::string& defaultOutputFolder,
+                                   const CliOptions& options, const SettingsFileOpener& open);
+
+// The options' values over the settings, held in the controls' ranges.
+ConversionSettings ApplyOptionValues(ConversionSettings settings, const CliOptions& options);
 
 }  // namespace tarnick

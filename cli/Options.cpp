@@ -23,24 +23,20 @@ int ParseInteger(const std::string& option, const std::string& value) {
 }
 
 int ParseSize(const std::string& option, const std::string& value) {
-  for (std::size_t i = 0; i < SizeTable.size(); ++i)
-    if (value == SizeTable[i].Text) return static_cast<int>(i);
+  if (int index = SizeIndexOf(value); index >= 0) return index;
   std::string sizes;
   for (const auto& s : SizeTable) sizes += (sizes.empty() ? "" : ", ") + std::string(s.Text);
   throw UsageError(option + ": '" + value + "' is not one of " + sizes);
 }
 
 int ParseCodec(const std::string& option, const std::string& value) {
-  std::string upper = AsciiUpper(value);
-  for (std::size_t i = 0; i < CodecNames.size(); ++i)
-    if (upper == CodecNames[i]) return static_cast<int>(i);
+  if (int index = CodecIndexOf(AsciiUpper(value)); index >= 0) return index;
   throw UsageError(option + ": '" + value + "' is not one of libx264, mpeg4, libxvid");
 }
 
 int ParseRate(const std::string& option, const std::string& value) {
-  auto hz = TryStrToInt(value);
-  for (std::size_t i = 0; hz && i < SampleRateTable.size(); ++i)
-    if (*hz == SampleRateTable[i].Hz) return static_cast<int>(i);
+  if (auto hz = TryStrToInt(value))
+    if (int index = SampleRateIndexOf(*hz); index >= 0) return index;
   throw UsageError(option + ": '" + value + "' is not one of 48000, 44100, 41000, 24000");
 }
 

@@ -14,7 +14,7 @@ class UsageError : public std::runtime_error {
 };
 
 // What the command line asks for. Unset values leave what the preset and the
-// settings file gave; ranges are clamped later, by the controls' model.
+// settings file gave; ranges are clamped later, as the controls clamp them.
 struct CliOptions {
   std::optional<std::string> Preset;  // a position (1 = first line) or a name
   std::optional<std::string> SettingsFile;

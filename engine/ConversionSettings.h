@@ -59,7 +59,29 @@ struct ConversionSettings {
   std::string OutputFolder;
 
   int Passes() const { return TwoPass ? 2 : 1; }
+  bool operator==(const ConversionSettings&) const = default;
 };
+
+// What the settings file holds besides the encoding choices: the main
+// window's place and the selected line of the preset list (0 the header
+// row, -1 none). The defaults are the layout's.
+struct StoredSettings {
+  int Left = 20;
+  int Top = 20;
+  int PresetIndex = -1;
+  ConversionSettings Conversion;
+  bool operator==(const StoredSettings&) const = default;
+};
+
+// The row of a frame size text in SizeTable, of a rate in SampleRateTable
+// and of a codec name in CodecNames; -1 for none.
+int SizeIndexOf(std::string_view text);
+int SampleRateIndexOf(int hz);
+int CodecIndexOf(std::string_view name);
+
+// Every number held in its control's range, the two indices in their
+// tables, as the controls would show them.
+ConversionSettings WithinRanges(ConversionSettings settings);
 
 // Bytes A..Z to a..z, every other byte unchanged.
 std::string AsciiLower(std::string_view text);

@@ -90,6 +90,11 @@ bool EndsWithSeparator(PathStyle style, std::string_view path) {
   return path[last] == PathSeparator(style) && IsSingleByteAt(style, path, last);
 }
 
+std::string WithoutTrailingSeparators(PathStyle style, std::string_view folder) {
+  while (EndsWithSeparator(style, folder) && folder != "/") folder.remove_suffix(1);
+  return std::string(folder);
+}
+
 std::string JoinPath(PathStyle style, std::string_view folder, std::string_view name) {
   std::string out(folder);
   out += PathSeparator(style);

@@ -51,6 +51,10 @@ std::string ProgramFolderOf(PathStyle style, std::string_view programPath);
 // True when the text ends in a separator that stands as a character of its own.
 bool EndsWithSeparator(PathStyle style, std::string_view path);
 
+// The output folder's rule: its trailing separators dropped, the Posix root
+// "/" kept (C:\Video\ gives C:\Video, C:\ gives C:).
+std::string WithoutTrailingSeparators(PathStyle style, std::string_view folder);
+
 // Joins a folder and a name with one separator in between.
 std::string JoinPath(PathStyle style, std::string_view folder, std::string_view name);
 

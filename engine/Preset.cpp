@@ -1,7 +1,9 @@
 #include "engine/Preset.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/CommaText.h"
-#include "engine/ConversionSettings.h"
 #include "engine/NumberText.h"
 #include "engine/PathStyle.h"
 
@@ -28,76 +30,46 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit) {
   }
 }
 
-int SampleRateIndexOf(int hz) {
-  switch (hz) {
-    case 24000:
-      return 3;
-    case 41000:
-      return 2;
-    case 44100:
-      return 1;
-    case 48000:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 namespace {
 
-std::string ReadColumn(IPresetTarget& t, int column) {
-  t.SetPresetTargetColumn(column);
-  return t.PresetSelectedText();
+int ReadNumber(const Preset& preset, int column, std::string_view unit) {
+  return StrToInt(NumberBeforeUnit(preset.Column(column), unit));
 }
 
-int ReadNumber(IPresetTarget& t, int column, std::string_view unit) {
-  return StrToInt(NumberBeforeUnit(ReadColumn(t, column), unit));
-}
+// The numbers stop at the first column that is not one; what came before
+// stays set.
+void TakeColumns(const Preset& preset, ConversionSettings& s) {
+  // Size: exact match against the table's texts, else unchanged.
+  if (int size = SizeIndexOf(preset.Column(ColSize)); size >= 0) s.SizeIndex = size;
 
-void ApplySteps(IPresetTarget& t) {
-  // The header row or no selection means the first preset.
-  if (t.PresetItemIndex() < 1) t.SetPresetItemIndex(1);
-
-  // Size: exact match against the six texts, else unchanged.
-  std::string size = ReadColumn(t, ColSize);
-  for (std::size_t i = 0; i < SizeTable.size(); ++i) {
-    if (size == SizeTable[i].Text) {
-      t.SetSizePosition(static_cast<int>(i));
-      break;
-    }
-  }
-
-  // Codec: the first item that holds the column's text, else item 0.
-  t.SetCodecItemIndex(0);
-  std::string codec = ReadColumn(t, ColVideoCodec);
-  if (!codec.empty()) {
-    for (int i = 0; i < t.CodecCount(); ++i) {
-      if (t.CodecItemText(i).find(codec) != std::string::npos) {
-        t.SetCodecItemIndex(i);
+  // Codec: the first name that holds the column's text, else the first.
+  s.VideoCodec = std::string(CodecNames[0]);
+  if (const std::string& codec = preset.Column(ColVideoCodec); !codec.empty()) {
+    for (std::string_view name : CodecNames) {
+      if (name.find(codec) != std::string_view::npos) {
+        s.VideoCodec = std::string(name);
         break;
       }
     }
   }
 
-  // The numbers; a failure stops here.
-  t.SetFrameRatePosition(ReadNumber(t, ColFrameRate, "fps"));
-  t.SetVideoKbpsPosition(ReadNumber(t, ColVideoKbps, "kbps"));
-  int index = SampleRateIndexOf(ReadNumber(t, ColSampleRate, "Hz"));
-  if (index >= 0) t.SetSampleRatePosition(index);
-  t.SetAudioKbpsPosition(ReadNumber(t, ColAudioKbps, "kbps"));
+  s.FrameRate = std::clamp(ReadNumber(preset, ColFrameRate, "fps"), MinFrameRate, MaxFrameRate);
+  s.VideoKbps = std::clamp(ReadNumber(preset, ColVideoKbps, "kbps"), MinVideoKbps, MaxVideoKbps);
+  if (int rate = SampleRateIndexOf(ReadNumber(preset, ColSampleRate, "Hz")); rate >= 0)
+    s.SampleRateIndex = rate;
+  s.AudioKbps = std::clamp(ReadNumber(preset, ColAudioKbps, "kbps"), MinAudioKbps, MaxAudioKbps);
 }
 
 }  // namespace
 
-void ApplySelectedPreset(IPresetTarget& target) {
+AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings) {
+  AppliedPreset applied{std::move(settings), std::nullopt};
   try {
-    ApplySteps(target);
-  } catch (...) {
-    target.SetPresetTargetColumn(0);
-    throw;
+    TakeColumns(preset, applied.Settings);
+  } catch (const EConvertError& e) {
+    applied.Error = e;
   }
-  // The selection field shows the preset's name again.
-  target.SetPresetTargetColumn(0);
+  return applied;
 }
 
 }  // namespace tarnick

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/ConversionSettings.h"
+#include "engine/Exception.h"
 
 namespace tarnick {
 
@@ -33,50 +37,23 @@ struct Preset {
   static Preset FromLine(std::string_view line);
 };
 
-// What applying a preset needs of the main window: the preset list and the
-// six encoding controls it sets. The real window serves it with its
-// controls; tests serve it with a fake.
-class IPresetTarget {
- public:
-  virtual ~IPresetTarget() = default;
-
-  // The preset list (C2_00): selected position, -1 for none. Setting a
-  // position past the last item leaves nothing selected.
-  virtual int PresetItemIndex() const = 0;
-  virtual void SetPresetItemIndex(int index) = 0;
-  virtual void SetPresetTargetColumn(int column) = 0;
-  // Column `TargetColumn` of the selected line; empty when nothing is
-  // selected or the line has no such column.
-  virtual std::string PresetSelectedText() const = 0;
-
-  // The hidden codec list (C2_04).
-  virtual int CodecCount() const = 0;
-  virtual std::string CodecItemText(int index) const = 0;
-  virtual void SetCodecItemIndex(int index) = 0;
-
-  virtual int SizePosition() const = 0;               // TrackBar2
-  virtual void SetSizePosition(int index) = 0;        // TrackBar2
-  virtual void SetFrameRatePosition(int fps) = 0;     // DigitBar1, clamps 1..30
-  virtual void SetVideoKbpsPosition(int kbps) = 0;    // DigitBar2, clamps 48..768
-  virtual int SampleRatePosition() const = 0;         // TrackBar1
-  virtual void SetSampleRatePosition(int index) = 0;  // TrackBar1
-  virtual void SetAudioKbpsPosition(int kbps) = 0;    // DigitBar3, clamps 32..128
-};
-
 // The number text before the first occurrence of `unit` (the whole column's
 // start up to it); empty when the unit is missing or stands at the start.
 // An occurrence that would start on a double-byte character's second byte
 // does not count.
 std::string NumberBeforeUnit(std::string_view column, std::string_view unit);
 
-// The sample-rate slider position for a rate in Hz, or -1 for a rate the
-// table does not hold.
-int SampleRateIndexOf(int hz);
+// A preset applied: the settings with every column taken up to the first
+// one that is not a number, and that column's error.
+struct AppliedPreset {
+  ConversionSettings Settings;
+  std::optional<EConvertError> Error;
+};
 
-// Applies the selected preset (the preset list's change handler): size, codec, frame
-// rate, bit rates and sample rate from its columns. A column that is not a number raises
-// EConvertError; the controls set before keep their values and the target column is back
-// at 0.
-void ApplySelectedPreset(IPresetTarget& target);
+// The preset's size, codec, frame rate, bit rates and sample rate over
+// `settings`, in that order. A size or rate the tables do not hold leaves
+// the field; the codec is the first of CodecNames that holds the column's
+// text, else the first; the numbers are held in the controls' ranges.
+AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings);
 
 }  // namespace tarnick

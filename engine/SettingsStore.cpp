@@ -5,6 +5,7 @@
 
 #include "engine/Exception.h"
 #include "engine/NumberText.h"
+#include "engine/Preset.h"
 
 namespace tarnick {
 namespace {
@@ -30,20 +31,87 @@ class FileLease {
   std::unique_ptr<ISettingsFile> file_;
 };
 
-class Writer {
- public:
-  explicit Writer(ISettingsFile& file) : file_(file) {}
-  void Text(std::string_view section, std::string_view key, std::string_view value) {
-    if (!file_.WriteText(section, key, value)) Fail();
-  }
-  void Int(std::string_view section, std::string_view key, int value) {
-    Text(section, key, std::to_string(value));
-  }
-  [[noreturn]] void Fail() { throw EFileError(FormatMessage("%s に書き込めません", file_.Path())); }
+// A field of the stored value, of the value itself or of its encoding part.
+template <class Value, class T>
+auto& Field(Value& value, T StoredSettings::*field) {
+  return value.*field;
+}
+template <class Value, class T>
+auto& Field(Value& value, T ConversionSettings::*field) {
+  return value.Conversion.*field;
+}
 
- private:
-  ISettingsFile& file_;
+// How a key's text and a field meet.
+struct KeyForm {
+  // A present key's text into the value; a text that is no number leaves
+  // the field as it was.
+  void (*Read)(StoredSettings& value, const std::string& text);
+  std::string (*Write)(const StoredSettings& value);
 };
+
+// A whole number as the shared rule reads it.
+template <auto F>
+constexpr KeyForm Number{[](StoredSettings& v, const std::string& text) {
+                           if (auto n = TryStrToInt(text)) Field(v, F) = *n;
+                         },
+                         [](const StoredSettings& v) { return std::to_string(Field(v, F)); }};
+
+// A check box: any number but 0 checks it; written as 1 or 0.
+template <auto F>
+constexpr KeyForm Flag{
+    [](StoredSettings& v, const std::string& text) {
+      if (auto n = TryStrToInt(text)) Field(v, F) = *n != 0;
+    },
+    [](const StoredSettings& v) { return std::string(Field(v, F) ? "1" : "0"); }};
+
+// A text as it stands; a present empty value is a value.
+template <auto F>
+constexpr KeyForm Text{[](StoredSettings& v, const std::string& text) { Field(v, F) = text; },
+                       [](const StoredSettings& v) { return Field(v, F); }};
+
+struct SettingsKey {
+  std::string_view Section;
+  std::string_view Key;
+  KeyForm Form;
+  // The stored preset is applied right after this key is read, so the
+  // values read after it override the preset's.
+  bool PresetFollows = false;
+};
+
+// The settings file's keys in the order they are read and written.
+constexpr SettingsKey SettingsKeys[] = {
+    {"SET", "M_LEFT", Number<&StoredSettings::Left>},
+    {"SET", "M_TOP", Number<&StoredSettings::Top>},
+    {"SET1", "C0", Number<&StoredSettings::PresetIndex>, true},
+    {"SET1", "C1", Number<&ConversionSettings::FrameRate>},
+    {"SET1", "C2", Number<&ConversionSettings::VideoKbps>},
+    {"SET1", "C3", Number<&ConversionSettings::SampleRateIndex>},
+    {"SET1", "C4", Number<&ConversionSettings::AudioKbps>},
+    {"SET1", "C5", Number<&ConversionSettings::SizeIndex>},
+    {"SET2", "C11", Text<&ConversionSettings::OutputFolder>},
+    {"SET2", "C12", Flag<&ConversionSettings::TwoPass>},
+    {"SET2", "C13", Flag<&ConversionSettings::SideThumbnail>},
+    {"SET2", "C14", Number<&ConversionSettings::ThumbnailSecond>},
+};
+
+// The stored preset over the value read so far. The preset list's own rule
+// first: a position outside it selects nothing.
+std::optional<EConvertError> ApplyStoredPreset(StoredSettings& s,
+                                               const std::vector<std::string>& lines) {
+  const int count = static_cast<int>(lines.size());
+  if (s.PresetIndex < 0 || s.PresetIndex > count) s.PresetIndex = -1;
+  if (lines.empty()) return std::nullopt;
+  // The header row or no selection means the first preset.
+  if (s.PresetIndex < 1) s.PresetIndex = 1;
+  AppliedPreset applied = ApplyPreset(
+      Preset::FromLine(lines[static_cast<std::size_t>(s.PresetIndex - 1)]), s.Conversion);
+  s.Conversion = std::move(applied.Settings);
+  return applied.Error;
+}
+
+[[noreturn]] void WriteFailed(const std::string& path) {
+  throw EFileError(FormatMessage("%s に書き込めません", path));
+}
 
 }  // namespace
 
@@ -54,72 +122,45 @@ std::string SettingsFilePath(PathStyle style, std::string_view programFolder) {
   return JoinPath(style, programFolder, SettingsFileName);
 }
 
-int ReadSettingsInt(const ISettingsFile& file, std::string_view section, std::string_view key,
-                    int fallback) {
-  auto text = file.ReadText(section, key);
-  if (!text) return fallback;
-  return TryStrToInt(*text).value_or(fallback);
-}
-
-void LoadSettings(ISettingsTarget& w, const SettingsFileOpener& open) {
-  // Once only.
-  if (w.Tag() != 0) return;
-  {
-    FileLease file(open());
-    auto readInt = [&](std::string_view section, std::string_view key, int current) {
-      return ReadSettingsInt(*file, section, key, current);
-    };
-
-    // Position; no check against the screen.
-    w.SetLeft(readInt("SET", "M_LEFT", w.Left()));
-    w.SetTop(readInt("SET", "M_TOP", w.Top()));
-
-    // The preset, applied; a failing one ends the load here.
-    w.SetPresetItemIndex(readInt("SET1", "C0", w.PresetItemIndex()));
-    w.ApplyPreset();
-
-    // The stored values override the preset's.
-    w.SetFrameRatePosition(readInt("SET1", "C1", w.FrameRatePosition()));
-    w.SetVideoKbpsPosition(readInt("SET1", "C2", w.VideoKbpsPosition()));
-    w.SetSampleRatePosition(readInt("SET1", "C3", w.SampleRatePosition()));
-    w.SetAudioKbpsPosition(readInt("SET1", "C4", w.AudioKbpsPosition()));
-    w.SetSizePosition(readInt("SET1", "C5", w.SizePosition()));
-
-    // The output folder; a present but empty value is empty, and an
-    // empty folder becomes the program folder.
-    auto folder = file->ReadText("SET2", "C11");
-    w.SetOutputFolder(folder ? *folder : w.OutputFolder());
-    if (w.OutputFolder().empty()) w.SetOutputFolder(w.DefaultOutputFolder());
-
-    // Options.
-    w.SetTwoPass(readInt("SET2", "C12", w.TwoPass() ? 1 : 0) != 0);
-    w.SetSideThumbnail(readInt("SET2", "C13", w.SideThumbnail() ? 1 : 0) != 0);
-    w.CheckBox2Click();
-    w.SetThumbnailSecond(readInt("SET2", "C14", w.ThumbnailSecond()));
-    // The lease ends here.
+SettingsLoad LoadStoredSettings(const ISettingsFile& file, StoredSettings current,
+                                const std::vector<std::string>& presetLines,
+                                std::string_view defaultOutputFolder) {
+  SettingsLoad load{std::move(current), std::nullopt};
+  StoredSettings& s = load.Settings;
+  for (const SettingsKey& key : SettingsKeys) {
+    if (auto text = file.ReadText(key.Section, key.Key)) key.Form.Read(s, *text);
+    if (key.PresetFollows) {
+      load.Error = ApplyStoredPreset(s, presetLines);
+      if (load.Error) break;
+    }
   }
-  // The command line's files after the settings, then marked as loaded.
-  w.TakeCommandLine();
-  w.SetTag(1);
+  if (!load.Error) {
+    // The folder as the output field shows it; an empty one is the default.
+    s.Conversion.OutputFolder =
+        WithoutTrailingSeparators(NativePathStyle, s.Conversion.OutputFolder);
+    if (s.Conversion.OutputFolder.empty()) s.Conversion.OutputFolder = defaultOutputFolder;
+  }
+  s.Conversion = WithinRanges(std::move(s.Conversion));
+  return load;
 }
 
-void SaveSettings(const ISettingsTarget& w, const SettingsFileOpener& open) {
+SettingsLoad LoadStoredSettings(const SettingsFileOpener& open, StoredSettings current,
+                                const std::vector<std::string>& presetLines,
+                                std::string_view defaultOutputFolder) {
   FileLease file(open());
-  Writer out(*file);
-  out.Int("SET", "M_LEFT", w.Left());
-  out.Int("SET", "M_TOP", w.Top());
-  out.Int("SET1", "C0", w.PresetItemIndex());
-  out.Int("SET1", "C1", w.FrameRatePosition());
-  out.Int("SET1", "C2", w.VideoKbpsPosition());
-  out.Int("SET1", "C3", w.SampleRatePosition());
-  out.Int("SET1", "C4", w.AudioKbpsPosition());
-  out.Int("SET1", "C5", w.SizePosition());
-  out.Text("SET2", "C11", w.OutputFolder());
-  out.Int("SET2", "C12", w.TwoPass() ? 1 : 0);
-  out.Int("SET2", "C13", w.SideThumbnail() ? 1 : 0);
-  out.Int("SET2", "C14", w.ThumbnailSecond());
+  return LoadStoredSettings(*file, std::move(current), presetLines, defaultOutputFolder);
+}
+
+void SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file) {
+  for (const SettingsKey& key : SettingsKeys)
+    if (!file.WriteText(key.Section, key.Key, key.Form.Write(settings))) WriteFailed(file.Path());
+}
+
+void SaveStoredSettings(const StoredSettings& settings, const SettingsFileOpener& open) {
+  FileLease file(open());
+  SaveStoredSettings(settings, *file);
   std::string path = file->Path();
-  if (!file.Release()) throw EFileError(FormatMessage("%s に書き込めません", path));
+  if (!file.Release()) WriteFailed(path);
 }
 
 }  // namespace tarnick

@@ -26,6 +26,7 @@
 #include "controls/Pcvfadebutton.h"
 #include "controls/Shadolbl.h"
 #include "engine/Exception.h"
+#include "engine/Preset.h"
 #include "engine/SourceOrder.h"
 #include "platform/ProgramPlaces.h"
 #include "support/SharedRuleCases.h"
@@ -94,10 +95,10 @@ TEST_F(MainWindowTest, ConstructionFillsBothListsAndWaitsForActivation) {
   EXPECT_EQ(w->C2_00->Items().Count(), 1 + 8);
   EXPECT_EQ(w->C2_00->Items()[0], std::string(PresetHeaderRow));
   EXPECT_EQ(w->C2_00->GetColumnText(1, 0), "PSP 標準 (H.264 320x240)");
-  EXPECT_EQ(w->PresetItemIndex(), -1);
-  ASSERT_EQ(w->CodecCount(), 3);
-  EXPECT_EQ(w->CodecItemText(0), "LIBX264");
-  EXPECT_EQ(w->CodecItemText(2), "LIBXVID");
+  EXPECT_EQ(w->C2_00->ItemIndex(), -1);
+  ASSERT_EQ(w->C2_04->Items().Count(), 3);
+  EXPECT_EQ(w->C2_04->Items()[0], "LIBX264");
+  EXPECT_EQ(w->C2_04->Items()[2], "LIBXVID");
   EXPECT_EQ(w->Tag(), 0);
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(w->geometry(), QRect(20, 20, 400, 570));
@@ -112,11 +113,11 @@ TEST_F(MainWindowTest, EmptyProfileStartsWithTheLayoutValuesAndNoError) {
   EXPECT_EQ(w->C2_00->Items().Count(), 1);
   EXPECT_TRUE(dialogs.Boxes.empty());
   EXPECT_EQ(w->Tag(), 1);
-  EXPECT_EQ(w->FrameRatePosition(), 15);
-  EXPECT_EQ(w->VideoKbpsPosition(), 384);
-  EXPECT_EQ(w->SampleRatePosition(), 3);
-  EXPECT_EQ(w->AudioKbpsPosition(), 64);
-  EXPECT_EQ(w->SizePosition(), 1);
+  EXPECT_EQ(w->DigitBar1->Position(), 15);
+  EXPECT_EQ(w->DigitBar2->Position(), 384);
+  EXPECT_EQ(w->TrackBar1->Position(), 3);
+  EXPECT_EQ(w->DigitBar3->Position(), 64);
+  EXPECT_EQ(w->TrackBar2->Position(), 1);
   EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "LIBX264");
 }
 
@@ -133,18 +134,18 @@ TEST_F(MainWindowTest, MissingProfileRaisesWithTheFullPath) {
 TEST_F(MainWindowTest, NoSettingsFileGivesTheFirstPresetAndTheProgramFolder) {
   auto w = Started();
   EXPECT_EQ(w->pos(), QPoint(20, 20));
-  EXPECT_EQ(w->PresetItemIndex(), 1);
+  EXPECT_EQ(w->C2_00->ItemIndex(), 1);
   // The first preset: 320x240, LIBX264, 30fps, 384kbps, 44100Hz, 96kbps.
-  EXPECT_EQ(w->SizePosition(), 1);
+  EXPECT_EQ(w->TrackBar2->Position(), 1);
   EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "LIBX264");
-  EXPECT_EQ(w->FrameRatePosition(), 30);
-  EXPECT_EQ(w->VideoKbpsPosition(), 384);
-  EXPECT_EQ(w->SampleRatePosition(), 1);
-  EXPECT_EQ(w->AudioKbpsPosition(), 96);
-  EXPECT_EQ(w->OutputFolder(), folder);
-  EXPECT_FALSE(w->TwoPass());
-  EXPECT_TRUE(w->SideThumbnail());
-  EXPECT_EQ(w->ThumbnailSecond(), 1);
+  EXPECT_EQ(w->DigitBar1->Position(), 30);
+  EXPECT_EQ(w->DigitBar2->Position(), 384);
+  EXPECT_EQ(w->TrackBar1->Position(), 1);
+  EXPECT_EQ(w->DigitBar3->Position(), 96);
+  EXPECT_EQ(w->C1_03->Text(), folder);
+  EXPECT_FALSE(w->CheckBox1->isChecked());
+  EXPECT_TRUE(w->CheckBox2->isChecked());
+  EXPECT_EQ(w->SpinEdit1->GetValue(), 1);
   EXPECT_TRUE(w->SpinEdit1->isEnabled());
   EXPECT_EQ(w->Tag(), 1);
 }
@@ -153,8 +154,8 @@ TEST_F(MainWindowTest, StoredPresetIndexOutsideThePresetsSelectsTheFirst) {
   for (const char* c0 : {"0", "-1", "9", "1000"}) {
     WriteIni(std::string("[SET1]\r\nC0=") + c0 + "\r\n");
     auto w = Started();
-    EXPECT_EQ(w->PresetItemIndex(), 1) << c0;
-    EXPECT_EQ(w->FrameRatePosition(), 30) << c0;
+    EXPECT_EQ(w->C2_00->ItemIndex(), 1) << c0;
+    EXPECT_EQ(w->DigitBar1->Position(), 30) << c0;
   }
 }
 
@@ -162,23 +163,23 @@ TEST_F(MainWindowTest, StoredValuesOverrideThePresetButNotItsCodec) {
   // Preset 4: 480x272, MPEG4, 30fps, 768kbps, 48000Hz, 128kbps.
   WriteIni("[SET1]\r\nC0=4\r\nC1=25\r\nC3=7\r\n");
   auto w = Started();
-  EXPECT_EQ(w->PresetItemIndex(), 4);
+  EXPECT_EQ(w->C2_00->ItemIndex(), 4);
   EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "MPEG4");
-  EXPECT_EQ(w->FrameRatePosition(), 25);
-  EXPECT_EQ(w->VideoKbpsPosition(), 768);
-  EXPECT_EQ(w->SampleRatePosition(), 3);  // 7 clamped
-  EXPECT_EQ(w->SizePosition(), 4);
+  EXPECT_EQ(w->DigitBar1->Position(), 25);
+  EXPECT_EQ(w->DigitBar2->Position(), 768);
+  EXPECT_EQ(w->TrackBar1->Position(), 3);  // 7 clamped
+  EXPECT_EQ(w->TrackBar2->Position(), 4);
 }
 
 TEST_F(MainWindowTest, StoredValuesOutsideTheRangesAreClampedByTheControls) {
   WriteIni("[SET1]\r\nC1=99\r\nC2=-5\r\nC3=7\r\nC4=1000\r\nC5=-1\r\n[SET2]\r\nC13=1\r\nC14=61\r\n");
   auto w = Started();
-  EXPECT_EQ(w->FrameRatePosition(), 30);
-  EXPECT_EQ(w->VideoKbpsPosition(), 48);
-  EXPECT_EQ(w->SampleRatePosition(), 3);
-  EXPECT_EQ(w->AudioKbpsPosition(), 128);
-  EXPECT_EQ(w->SizePosition(), 0);
-  EXPECT_EQ(w->ThumbnailSecond(), 60);
+  EXPECT_EQ(w->DigitBar1->Position(), 30);
+  EXPECT_EQ(w->DigitBar2->Position(), 48);
+  EXPECT_EQ(w->TrackBar1->Position(), 3);
+  EXPECT_EQ(w->DigitBar3->Position(), 128);
+  EXPECT_EQ(w->TrackBar2->Position(), 0);
+  EXPECT_EQ(w->SpinEdit1->GetValue(), 60);
 }
 
 TEST_F(MainWindowTest, TwoPassValues) {
@@ -188,7 +189,7 @@ TEST_F(MainWindowTest, TwoPassValues) {
   } cases[] = {{"2", true}, {"1", true}, {"0", false}, {"ab", false}, {"", false}};
   for (const auto& c : cases) {
     WriteIni(std::string("[SET2]\nC12=") + c.c12 + "\n");
-    EXPECT_EQ(Started()->TwoPass(), c.on) << c.c12;
+    EXPECT_EQ(Started()->CheckBox1->isChecked(), c.on) << c.c12;
   }
 }
 
@@ -218,7 +219,7 @@ TEST_F(MainWindowTest, OutputFolderValues) {
   for (const auto& c : cases) {
     WriteIni(c.ini);
     auto w = Started();
-    EXPECT_EQ(w->OutputFolder(), c.want) << c.ini;
+    EXPECT_EQ(w->C1_03->Text(), c.want) << c.ini;
     EXPECT_EQ(GetHint(w->C1_03), c.want) << c.ini;
   }
 }
@@ -226,9 +227,9 @@ TEST_F(MainWindowTest, OutputFolderValues) {
 TEST_F(MainWindowTest, UncheckedThumbnailDisablesTheSecondAndClampsIt) {
   WriteIni("[SET2]\r\nC13=0\r\nC14=75\r\n");
   auto w = Started();
-  EXPECT_FALSE(w->SideThumbnail());
+  EXPECT_FALSE(w->CheckBox2->isChecked());
   EXPECT_FALSE(w->SpinEdit1->isEnabled());
-  EXPECT_EQ(w->ThumbnailSecond(), 60);
+  EXPECT_EQ(w->SpinEdit1->GetValue(), 60);
   w->CheckBox2->setChecked(true);
   EXPECT_TRUE(w->SpinEdit1->isEnabled());
 }
@@ -238,18 +239,18 @@ TEST_F(MainWindowTest, SecondActivationChangesNothing) {
   WriteIni("[SET]\r\nM_LEFT=300\r\n[SET1]\r\nC1=5\r\n");
   w->FormActivate();
   EXPECT_EQ(w->x(), 20);
-  EXPECT_EQ(w->FrameRatePosition(), 30);
+  EXPECT_EQ(w->DigitBar1->Position(), 30);
 }
 
 TEST_F(MainWindowTest, CloseSavesTheTwelveKeysAndTheyLoadBack) {
   {
     auto w = Started();
     w->move(150, 60);
-    w->SetPresetItemIndex(3);
-    w->SetFrameRatePosition(12);
-    w->SetOutputFolder(folder + "/out");
-    w->SetTwoPass(true);
-    w->SetThumbnailSecond(9);
+    w->C2_00->SetItemIndex(3);
+    w->DigitBar1->SetPosition(12);
+    w->C1_03->SetText(folder + "/out");
+    w->CheckBox1->setChecked(true);
+    w->SpinEdit1->SetValue(9);
     EXPECT_TRUE(w->FormClose());
   }
   std::string text = ReadAll(Ini());
@@ -259,11 +260,11 @@ TEST_F(MainWindowTest, CloseSavesTheTwelveKeysAndTheyLoadBack) {
       << text;
   auto w = Started();
   EXPECT_EQ(w->pos(), QPoint(150, 60));
-  EXPECT_EQ(w->PresetItemIndex(), 3);
-  EXPECT_EQ(w->FrameRatePosition(), 12);
-  EXPECT_EQ(w->OutputFolder(), folder + "/out");
-  EXPECT_TRUE(w->TwoPass());
-  EXPECT_EQ(w->ThumbnailSecond(), 9);
+  EXPECT_EQ(w->C2_00->ItemIndex(), 3);
+  EXPECT_EQ(w->DigitBar1->Position(), 12);
+  EXPECT_EQ(w->C1_03->Text(), folder + "/out");
+  EXPECT_TRUE(w->CheckBox1->isChecked());
+  EXPECT_EQ(w->SpinEdit1->GetValue(), 9);
 }
 
 TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpen) {
@@ -289,7 +290,7 @@ TEST_F(MainWindowTest, ReadOnlySettingsFileKeepsItsBytesEvenForRoot) {
                         QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   auto w = Started();
   w->show();
-  w->SetFrameRatePosition(12);
+  w->DigitBar1->SetPosition(12);
   EXPECT_FALSE(w->close());
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text, Ini() + " に書き込めません.");
@@ -309,16 +310,20 @@ TEST_F(MainWindowTest, CloseButtonSavesFirst) {
 
 TEST_F(MainWindowTest, FailingPresetStopsTheLoadAndShowsTheError) {
   WriteAll(folder + "/profile.txt", "bad,mp4,480x272,MPEG4,29.97fps,384kbps,AAC,44100Hz,96kbps\n");
-  WriteIni("[SET1]\r\nC1=25\r\n");
+  WriteIni("[SET]\r\nM_LEFT=70\r\n[SET1]\r\nC1=25\r\n");
+  WriteAll(folder + "/a.avi", "x");
+  args = {folder + "/a.avi"};
   auto w = Started();
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text, "'29.97' は整数ではありません.");
   EXPECT_EQ(dialogs.Boxes[0].Caption, "Tarnick");
   EXPECT_EQ(w->Tag(), 0);
   // Size and codec were set before the failing step; C1 was never read.
-  EXPECT_EQ(w->SizePosition(), 4);
+  EXPECT_EQ(w->TrackBar2->Position(), 4);
   EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "MPEG4");
-  EXPECT_EQ(w->FrameRatePosition(), 15);
+  EXPECT_EQ(w->DigitBar1->Position(), 15);
+  EXPECT_EQ(w->x(), 70);
+  // The command line waits for a load that ends well.
   EXPECT_TRUE(w->Sources().empty());
   // The next activation tries again from the start, without showing the
   // same failure again (its box's closing is an activation too).
@@ -327,6 +332,60 @@ TEST_F(MainWindowTest, FailingPresetStopsTheLoadAndShowsTheError) {
   QApplication::sendEvent(w.get(), &again);
   EXPECT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(w->Tag(), 0);
+}
+
+// A line chosen from the preset list sets the six encoding controls and
+// nothing else; the header row means the first preset; a column that is not
+// a number is shown in the error box, the controls before it set.
+TEST_F(MainWindowTest, ChoosingAPresetSetsTheEncodingControls) {
+  const std::string first = "first,mp4,320x240,LIBX264,30fps,384kbps,AAC,44100Hz,96kbps\n";
+  const struct {
+    std::optional<std::string> profile;  // the shipped one when missing
+    int chosen;
+    int index;
+    int size;
+    std::string codec;
+    int fps, videoKbps, rate, audioKbps;
+    std::string error;
+  } cases[] = {
+      {std::nullopt, 4, 4, 4, "MPEG4", 30, 768, 0, 128, ""},
+      {std::nullopt, 7, 7, 0, "MPEG4", 15, 128, 3, 32, ""},
+      {std::nullopt, 0, 1, 1, "LIBX264", 30, 384, 1, 96, ""},
+      // Outside the ranges: held at their ends.
+      {first + "low,mp4,720x480,XVID,60fps,9kbps,AAC,24000Hz,9kbps\n", 2, 2, 5, "LIBXVID", 30, 48,
+       3, 32, ""},
+      {first + "bad,mp4,720x480,XVID,24fps,64kbps,AAC,44.1kHz,96kbps\n", 2, 2, 5, "LIBXVID", 24, 64,
+       3, 64, "'44.1k' は整数ではありません."},
+      // Only the header row: nothing to choose, and no frame rate.
+      {std::string(), 0, -1, 1, "LIBX264", 15, 384, 3, 64, "'' は整数ではありません."},
+  };
+  for (const auto& c : cases) {
+    WriteAll(folder + "/profile.txt",
+             c.profile ? *c.profile : ReadAll(TARNICK_SOURCE_DIR "/data/profile.txt"));
+    WriteIni("[SET1]\r\nC1=15\r\nC2=384\r\nC3=3\r\nC4=64\r\nC5=1\r\n[SET2]\r\nC12=1\r\nC14=9\r\n");
+    auto w = Started();
+    ASSERT_EQ(w->Tag(), 1);
+    w->C2_00->SetItemIndex(c.chosen);
+    w->C2_00->OnChange(w->C2_00);
+    EXPECT_EQ(w->C2_00->ItemIndex(), c.index) << c.chosen;
+    EXPECT_EQ(w->TrackBar2->Position(), c.size) << c.chosen;
+    EXPECT_EQ(w->ReadConversionSettings().VideoCodec, c.codec) << c.chosen;
+    EXPECT_EQ(w->DigitBar1->Position(), c.fps) << c.chosen;
+    EXPECT_EQ(w->DigitBar2->Position(), c.videoKbps) << c.chosen;
+    EXPECT_EQ(w->TrackBar1->Position(), c.rate) << c.chosen;
+    EXPECT_EQ(w->DigitBar3->Position(), c.audioKbps) << c.chosen;
+    // No preset's.
+    EXPECT_TRUE(w->CheckBox1->isChecked()) << c.chosen;
+    EXPECT_EQ(w->SpinEdit1->GetValue(), 9) << c.chosen;
+    EXPECT_EQ(w->C1_03->Text(), folder) << c.chosen;
+    if (c.error.empty()) {
+      EXPECT_TRUE(dialogs.Boxes.empty()) << c.chosen;
+    } else {
+      ASSERT_EQ(dialogs.Boxes.size(), 1u) << c.chosen;
+      EXPECT_EQ(dialogs.Boxes[0].Text, c.error) << c.chosen;
+    }
+    dialogs.Boxes.clear();
+  }
 }
 
 // ---------------------------------------------------------------- intake
@@ -511,7 +570,7 @@ TEST_F(MainWindowTest, OutputFolderDropsTrailingSeparatorsAndShowsItselfAsHint) 
                {"relative", "relative"}};
   for (const auto& c : cases) {
     w->C1_03->SetText(c.typed);
-    EXPECT_EQ(w->OutputFolder(), c.want) << c.typed;
+    EXPECT_EQ(w->C1_03->Text(), c.want) << c.typed;
     EXPECT_EQ(GetHint(w->C1_03), c.want) << c.typed;
   }
 }
@@ -525,14 +584,14 @@ TEST_F(MainWindowTest, TypedSeparatorStaysUntilTheTypingEnds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
   editor->clear();
   QTest::keyClicks(editor, "/media/v/");
-  EXPECT_EQ(w->OutputFolder(), "/media/v/");
+  EXPECT_EQ(w->C1_03->Text(), "/media/v/");
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_EQ(w->OutputFolder(), "/media/v");
+  EXPECT_EQ(w->C1_03->Text(), "/media/v");
   EXPECT_EQ(GetHint(w->C1_03), "/media/v");
   QTest::keyClick(editor, Qt::Key_End);  // setting the text put the caret at the start
   QTest::keyClicks(editor, "/x//");
   w->CheckBox1->setFocus();  // leaving the field ends the typing too
-  EXPECT_EQ(w->OutputFolder(), "/media/v/x");
+  EXPECT_EQ(w->C1_03->Text(), "/media/v/x");
 }
 
 TEST_F(MainWindowTest, GuideAndInformationAddresses) {
@@ -859,7 +918,7 @@ TEST_F(MainWindowTest, TrackBarsArePlainWithTheLayoutsThumbAndTicksAtTheirLabels
   // TrackBar1: thumb length 30 across x 8 to 37 of the bar, 16 along;
   // ticks on the left, one beside each sample-rate label.
   const QPoint o1 = origin(w->TrackBar1);
-  const int pos1 = w->SampleRatePosition();
+  const int pos1 = w->TrackBar1->Position();
   const int tip1 = 8 + 36 * pos1 + 8;
   EXPECT_EQ(at(o1 + QPoint(7, tip1)), panel);
   for (int x = 8; x < 38; ++x) EXPECT_NE(at(o1 + QPoint(x, tip1)), panel) << x;
@@ -876,7 +935,7 @@ TEST_F(MainWindowTest, TrackBarsArePlainWithTheLayoutsThumbAndTicksAtTheirLabels
   // TrackBar2: the default thumb length 20 (y 8 to 27), 11 wide; ticks on
   // top, one under each size label.
   const QPoint o2 = origin(w->TrackBar2);
-  const int pos2 = w->SizePosition();
+  const int pos2 = w->TrackBar2->Position();
   const int left2 = 8 + (257 * pos2 + 2) / 5;
   EXPECT_EQ(at(o2 + QPoint(left2 + 5, 7)), panel);
   for (int y = 8; y < 28; ++y) EXPECT_NE(at(o2 + QPoint(left2 + 5, y)), panel) << y;
@@ -969,7 +1028,7 @@ TEST_F(MainWindowTest, InstalledPlacesKeepTheSettingsInTheHomeAndNothingBesideTh
   EXPECT_EQ(w->C2_00->Items().Count(), 1 + 8);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(w.get(), &activate);
-  EXPECT_EQ(w->OutputFolder(), user.Home);
+  EXPECT_EQ(w->C1_03->Text(), user.Home);
   EXPECT_EQ(w->ScratchFolder(), user.CacheHome + "/tarnick");
   EXPECT_EQ(w->EncoderFolder(), "");
   EXPECT_TRUE(QDir(QString::fromStdString(user.CacheHome + "/tarnick")).exists());

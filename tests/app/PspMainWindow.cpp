@@ -12,6 +12,7 @@
 #include "app/BatchDriver.h"
 #include "app/BatchWait.h"
 #include "app/Mainwindow1.h"
+#include "controls/Kitbrowseedit.h"
 #include "controls/Pcvfadebutton.h"
 #include "platform/Volumes.h"
 #include "support/FakeEncoder.h"
@@ -83,7 +84,7 @@ TEST_F(PspMainWindow, TheLaterOfTwoPspVolumesReceivesTheOutput) {
 
   EXPECT_TRUE(fs::exists(h + "/VIDEO/clip.mp4"));
   EXPECT_FALSE(fs::exists(f + "/VIDEO"));
-  EXPECT_EQ(w->OutputFolder(), h + "/VIDEO");
+  EXPECT_EQ(w->C1_03->Text(), h + "/VIDEO");
   EXPECT_EQ(w->BatchDriver().View().CurrentOutput(), h + "/VIDEO/clip.mp4");
   // The drive list is the volumes of this click, in their order.
   ASSERT_EQ(w->DriveComboBox1->count(), 3);
@@ -107,7 +108,7 @@ TEST_F(PspMainWindow, NoPspVolumeGivesTheMessageAndChangesNothing) {
   ScopedVolumeSource volumes(std::make_unique<FolderVolumeSource>(
       std::vector<std::string>{pspOnly, gameFile, enc.Path("vol/unplugged")}));
   auto w = Started();
-  const std::string before = w->OutputFolder();
+  const std::string before = w->C1_03->Text();
   w->Button11Click();
 
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
@@ -118,7 +119,7 @@ TEST_F(PspMainWindow, NoPspVolumeGivesTheMessageAndChangesNothing) {
   EXPECT_EQ(dialogs.Boxes[0].Caption, "Tarnick");
   EXPECT_EQ(dialogs.Boxes[0].Flags, MB_OK);
   EXPECT_EQ(dialogs.Beeps, std::vector<unsigned>{0});
-  EXPECT_EQ(w->OutputFolder(), before);
+  EXPECT_EQ(w->C1_03->Text(), before);
   EXPECT_FALSE(fs::exists(enc.Path("out")));  // no batch ran
   EXPECT_TRUE(enc.WorkRuns().empty());
   EXPECT_FALSE(fs::exists(pspOnly + "/VIDEO"));

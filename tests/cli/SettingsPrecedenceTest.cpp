@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "cli/CliControls.h"
 #include "cli/CliSettings.h"
 #include "cli/CliTestHelpers.h"
 #include "cli/Options.h"
@@ -18,14 +17,11 @@ class CliSettingsTest : public ::testing::Test {
     dir_.Write("profile.txt", presets);
     const std::string iniPath = dir_.Path("Tarnick.ini");
     if (!ini.empty()) dir_.Write("Tarnick.ini", ini);
-    CliControls controls(ReadTextFileLines(dir_.Path("profile.txt")), dir_.Path());
-    LoadCliSettings(controls, ParseOptions(args), [&] { return OpenSettingsForReading(iniPath); });
-    codecIndex_ = controls.CodecItemIndex();
-    return controls.Settings();
+    return LoadCliSettings(ReadTextFileLines(dir_.Path("profile.txt")), dir_.Path(),
+                           ParseOptions(args), [&] { return OpenSettingsForReading(iniPath); });
   }
 
   test::ScratchDir dir_;
-  int codecIndex_ = -1;
 };
 
 TEST_F(CliSettingsTest, NoSettingsFileGivesFirstPresetAndProgramFolder) {
@@ -114,12 +110,28 @@ TEST_F(CliSettingsTest, BadPresetOptionsAndBrokenPresetLines) {
   for (const char* bad : {"0", "5", "99999999999", "Fifth"}) {
     EXPECT_THROW(Load("", {"--preset", bad}), UsageError) << bad;
   }
-  // A broken line fails as in the window, with the number text in the message.
-  try {
-    Load("", {"--preset", "1"}, "Broken,mp4,320x240,MPEG4,29.97fps,384kbps,AAC,44100Hz,96kbps\n");
-    ADD_FAILURE();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'29.97' は整数ではありません");
+  // A broken line fails as in the window, with the number text in the
+  // message, whether it is the stored preset or the chosen one; the error
+  // names its position.
+  const std::string broken = "Broken,mp4,320x240,MPEG4,29.97fps,384kbps,AAC,44100Hz,96kbps\n";
+  const std::string fifthBroken = std::string(test::TestPresets) + broken;
+  const struct {
+    std::string ini;
+    std::vector<std::string> args;
+    std::string presets;
+    int position;
+  } cases[] = {{"", {"--preset", "1"}, broken, 1},
+               {"", {"--preset", "5"}, fifthBroken, 5},
+               {"[SET1]\nC0=5\n", {}, fifthBroken, 5},
+               {"[SET1]\nC0=5\n", {"--preset", "2"}, fifthBroken, 5}};
+  for (const auto& c : cases) {
+    try {
+      Load(c.ini, c.args, c.presets);
+      ADD_FAILURE() << c.position;
+    } catch (const PresetColumnError& e) {
+      EXPECT_EQ(e.Message(), "'29.97' は整数ではありません");
+      EXPECT_EQ(e.Position, c.position);
+    }
   }
 }
 

@@ -33,5 +33,26 @@ TEST(PathStyle, TrailByteIsNoSeparator) {
   EXPECT_TRUE(EndsWithSeparator(PathStyle::Posix, "/media/x/"));
 }
 
+TEST(PathStyle, OutputFolderLosesItsTrailingSeparators) {
+  struct Case {
+    PathStyle style;
+    std::string folder, want;
+  };
+  const std::vector<Case> cases{
+      {PathStyle::Posix, "/media/v/Video/", "/media/v/Video"},
+      {PathStyle::Posix, "/media/v/Video//", "/media/v/Video"},
+      {PathStyle::Posix, "/media/v/Video", "/media/v/Video"},
+      {PathStyle::Posix, "//", "/"},
+      {PathStyle::Posix, "/", "/"},
+      {PathStyle::Posix, "", ""},
+      {PathStyle::Windows, "D:\\Video\\", "D:\\Video"},
+      {PathStyle::Windows, "D:\\", "D:"},
+      {PathStyle::Windows, "\\", ""},
+      {PathStyle::Windows, "C:\\v\\\x95\x5C", "C:\\v\\\x95\x5C"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutTrailingSeparators(c.style, c.folder), c.want) << c.folder;
+}
+
 }  // namespace
 }  // namespace tarnick

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "engine/CommaText.h"
 #include "engine/ConversionSettings.h"
 #include "engine/Exception.h"
 #include "engine/Preset.h"
@@ -10,140 +7,126 @@
 namespace tarnick {
 namespace {
 
-// The main window's controls as the preset rule sees them: a list of whole
-// lines under the header row, clamping digit bars and the codec list.
-class FakeWindow : public IPresetTarget {
- public:
-  explicit FakeWindow(std::vector<std::string> presetLines) {
-    items_.emplace_back(PresetHeaderRow);
-    for (auto& l : presetLines) items_.push_back(std::move(l));
-  }
-  int PresetItemIndex() const override { return index_; }
-  void SetPresetItemIndex(int i) override { index_ = i >= 0 && i < (int)items_.size() ? i : -1; }
-  void SetPresetTargetColumn(int c) override {
-    target_ = c;
-    columnsRead_.push_back(c);
-  }
-  std::string PresetSelectedText() const override {
-    if (index_ < 0) return "";
-    auto cols = SplitCommaText(items_[index_]);
-    return target_ < (int)cols.size() ? cols[target_] : "";
-  }
-  int CodecCount() const override { return (int)CodecNames.size(); }
-  std::string CodecItemText(int i) const override { return std::string(CodecNames[i]); }
-  void SetCodecItemIndex(int i) override { codec = i; }
-  int SizePosition() const override { return size; }
-  void SetSizePosition(int i) override { size = std::clamp(i, 0, 5); }
-  void SetFrameRatePosition(int v) override { fps = std::clamp(v, MinFrameRate, MaxFrameRate); }
-  void SetVideoKbpsPosition(int v) override { vk = std::clamp(v, MinVideoKbps, MaxVideoKbps); }
-  int SampleRatePosition() const override { return rate; }
-  void SetSampleRatePosition(int i) override { rate = std::clamp(i, 0, 3); }
-  void SetAudioKbpsPosition(int v) override { ak = std::clamp(v, MinAudioKbps, MaxAudioKbps); }
-
-  int Target() const { return target_; }
-  std::vector<int> columnsRead_;
-  int size = 1, codec = -1, fps = 15, vk = 384, rate = 3, ak = 64;
-
- private:
-  std::vector<std::string> items_;
-  int index_ = -1;
-  int target_ = 0;
-};
-
-std::string Line(std::string size, std::string codec, std::string fps, std::string rate = "48000Hz",
-                 std::string vk = "768kbps", std::string ak = "128kbps") {
-  return "name,mp4," + size + "," + codec + "," + fps + "," + vk + ",AAC," + rate + "," + ak;
+Preset Line(std::string size, std::string codec, std::string fps, std::string rate = "48000Hz",
+            std::string vk = "768kbps", std::string ak = "128kbps") {
+  return Preset::FromLine("name,mp4," + size + "," + codec + "," + fps + "," + vk + ",AAC," + rate +
+                          "," + ak);
 }
 
-TEST(Preset, AppliesEveryColumnInOrder) {
-  FakeWindow w({Line("320x240", "MPEG4", "30fps")});
-  w.SetPresetItemIndex(1);
-  w.columnsRead_.clear();
-  ApplySelectedPreset(w);
-  EXPECT_EQ(w.size, 1);
-  EXPECT_EQ(w.codec, 1);
-  EXPECT_EQ(w.fps, 30);
-  EXPECT_EQ(w.vk, 768);
-  EXPECT_EQ(w.rate, 0);
-  EXPECT_EQ(w.ak, 128);
-  EXPECT_EQ(w.Target(), 0);
-  EXPECT_EQ(w.columnsRead_, (std::vector<int>{2, 3, 4, 5, 7, 8, 0}));
+// The layout's settings with some fields changed.
+template <class Change>
+ConversionSettings Changed(Change change) {
+  ConversionSettings s;
+  change(s);
+  return s;
 }
 
-TEST(Preset, HeaderOrNothingSelectedMeansFirstPreset) {
-  for (int start : {-1, 0}) {
-    FakeWindow w({Line("480x272", "XVID", "24fps"), Line("160x120", "MPEG4", "10fps")});
-    w.SetPresetItemIndex(start);
-    ApplySelectedPreset(w);
-    EXPECT_EQ(w.PresetItemIndex(), 1);
-    EXPECT_EQ(w.size, 4);
-    EXPECT_EQ(w.codec, 2);
-    EXPECT_EQ(w.fps, 24);
-  }
+// Applied with no failure: the settings.
+ConversionSettings Applied(const Preset& preset, ConversionSettings before = {}) {
+  AppliedPreset applied = ApplyPreset(preset, std::move(before));
+  EXPECT_FALSE(applied.Error) << applied.Error->Message();
+  return applied.Settings;
+}
+
+TEST(Preset, AppliesEveryColumnAndLeavesTheRest) {
+  ConversionSettings before;
+  before.TwoPass = true;
+  before.SideThumbnail = false;
+  before.ThumbnailSecond = 7;
+  before.OutputFolder = "/out";
+  ConversionSettings want = before;
+  want.SizeIndex = 4;
+  want.VideoCodec = "MPEG4";
+  want.FrameRate = 24;
+  want.VideoKbps = 512;
+  want.SampleRateIndex = 1;
+  want.AudioKbps = 96;
+  EXPECT_EQ(Applied(Line("480x272", "MPEG4", "24fps", "44100Hz", "512kbps", "96kbps"), before),
+            want);
 }
 
 TEST(Preset, CodecMatching) {
-  const std::vector<std::pair<std::string, int>> cases{
-      {"X264", 0}, {"LIB", 0}, {"XVID", 2}, {"MPEG4", 1}, {"mpeg4", 0}, {"H264", 0}, {"", 0}};
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"X264", "LIBX264"},  {"LIB", "LIBX264"},  {"XVID", "LIBXVID"}, {"MPEG4", "MPEG4"},
+      {"mpeg4", "LIBX264"}, {"H264", "LIBX264"}, {"", "LIBX264"}};
   for (const auto& [text, expected] : cases) {
-    FakeWindow w({Line("320x240", text, "30fps")});
-    w.codec = 2;
-    ApplySelectedPreset(w);
-    EXPECT_EQ(w.codec, expected) << text;
+    ConversionSettings before;
+    before.VideoCodec = "LIBXVID";
+    EXPECT_EQ(Applied(Line("320x240", text, "30fps"), before).VideoCodec, expected) << text;
   }
 }
 
 TEST(Preset, SizeAndRateOnlyOnExactValues) {
-  FakeWindow w({Line("320X240", "MPEG4", "30fps", "32000Hz")});
-  w.size = 3;
-  w.rate = 1;
-  ApplySelectedPreset(w);
-  EXPECT_EQ(w.size, 3);
-  EXPECT_EQ(w.rate, 1);
-  FakeWindow w2({Line("720x480", "MPEG4", "30fps", "41000Hz")});
-  ApplySelectedPreset(w2);
-  EXPECT_EQ(w2.size, 5);
-  EXPECT_EQ(w2.rate, 2);
+  ConversionSettings before;
+  before.SizeIndex = 3;
+  before.SampleRateIndex = 1;
+  ConversionSettings s = Applied(Line("320X240", "MPEG4", "30fps", "32000Hz"), before);
+  EXPECT_EQ(s.SizeIndex, 3);
+  EXPECT_EQ(s.SampleRateIndex, 1);
+  s = Applied(Line("720x480", "MPEG4", "30fps", "41000Hz"));
+  EXPECT_EQ(s.SizeIndex, 5);
+  EXPECT_EQ(s.SampleRateIndex, 2);
+}
+
+TEST(Preset, NumbersAreHeldInTheControlsRanges) {
+  ConversionSettings s = Applied(Line("320x240", "MPEG4", "0fps", "24000Hz", "9999kbps", "1kbps"));
+  EXPECT_EQ(s.FrameRate, MinFrameRate);
+  EXPECT_EQ(s.VideoKbps, MaxVideoKbps);
+  EXPECT_EQ(s.AudioKbps, MinAudioKbps);
+  s = Applied(Line("320x240", "MPEG4", "60fps", "24000Hz", "-3kbps", "$100kbps"));
+  EXPECT_EQ(s.FrameRate, MaxFrameRate);
+  EXPECT_EQ(s.VideoKbps, MinVideoKbps);
+  EXPECT_EQ(s.AudioKbps, MaxAudioKbps);
 }
 
 TEST(Preset, FrameRateTexts) {
   const std::vector<std::pair<std::string, int>> ok{{"60fps", 30}, {"$1Efps", 30}, {"0fps", 1}};
-  for (const auto& [text, fps] : ok) {
-    FakeWindow w({Line("320x240", "MPEG4", text)});
-    ApplySelectedPreset(w);
-    EXPECT_EQ(w.fps, fps) << text;
-  }
+  for (const auto& [text, fps] : ok)
+    EXPECT_EQ(Applied(Line("320x240", "MPEG4", text)).FrameRate, fps) << text;
   const std::vector<std::pair<std::string, std::string>> bad{
       {"fps30", "''"}, {"30", "''"}, {"29.97fps", "'29.97'"}, {"30 fps", "''"}};
   for (const auto& [text, quoted] : bad) {
-    FakeWindow w({Line("320x240", "MPEG4", text)});
-    try {
-      ApplySelectedPreset(w);
-      ADD_FAILURE() << text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), quoted + " は整数ではありません") << text;
-    }
+    AppliedPreset applied = ApplyPreset(Line("320x240", "MPEG4", text), {});
+    ASSERT_TRUE(applied.Error) << text;
+    EXPECT_EQ(applied.Error->Message(), quoted + " は整数ではありません") << text;
   }
 }
 
-TEST(Preset, FailureKeepsEarlierStepsAndResetsTargetColumn) {
-  FakeWindow w({Line("640x480", "XVID", "29.97fps")});
-  EXPECT_THROW(ApplySelectedPreset(w), EConvertError);
-  EXPECT_EQ(w.size, 2);
-  EXPECT_EQ(w.codec, 2);
-  EXPECT_EQ(w.fps, 15);
-  EXPECT_EQ(w.vk, 384);
-  EXPECT_EQ(w.Target(), 0);
-  EXPECT_EQ(w.PresetSelectedText(), "name");
-}
-
-TEST(Preset, EmptyCatalogueFailsAtFrameRate) {
-  FakeWindow w({});
-  w.codec = 2;
-  EXPECT_THROW(ApplySelectedPreset(w), EConvertError);
-  EXPECT_EQ(w.PresetItemIndex(), -1);
-  EXPECT_EQ(w.codec, 0);
-  EXPECT_EQ(w.size, 1);
+// A column that is not a number stops there: what came before it is set,
+// what comes after it keeps the value before.
+TEST(Preset, FailureKeepsEarlierColumns) {
+  const struct {
+    Preset preset;
+    ConversionSettings want;
+  } cases[] = {
+      {Line("640x480", "XVID", "29.97fps"), Changed([](auto& s) {
+         s.SizeIndex = 2;
+         s.VideoCodec = "LIBXVID";
+       })},
+      {Line("640x480", "XVID", "20fps", "48kHz"), Changed([](auto& s) {
+         s.SizeIndex = 2;
+         s.VideoCodec = "LIBXVID";
+         s.FrameRate = 20;
+         s.VideoKbps = 768;
+       })},
+      {Line("640x480", "XVID", "20fps", "48000Hz", "768kbps", "128"), Changed([](auto& s) {
+         s.SizeIndex = 2;
+         s.VideoCodec = "LIBXVID";
+         s.FrameRate = 20;
+         s.VideoKbps = 768;
+         s.SampleRateIndex = 0;
+       })},
+      // No columns at all (nothing selected): the codec goes back to the
+      // first, the size stays, and the frame rate fails.
+      {Preset{}, ConversionSettings{}},
+  };
+  for (const auto& c : cases) {
+    ConversionSettings before;
+    before.VideoCodec = "MPEG4";
+    AppliedPreset applied = ApplyPreset(c.preset, before);
+    ASSERT_TRUE(applied.Error);
+    EXPECT_EQ(applied.Settings, c.want) << c.preset.Column(ColFrameRate);
+  }
 }
 
 TEST(Preset, NumberBeforeUnit) {
@@ -151,8 +134,6 @@ TEST(Preset, NumberBeforeUnit) {
   EXPECT_EQ(NumberBeforeUnit("1fpsfps", "fps"), "1");
   EXPECT_EQ(NumberBeforeUnit("fps", "fps"), "");
   EXPECT_EQ(NumberBeforeUnit("48000", "Hz"), "");
-  EXPECT_EQ(SampleRateIndexOf(44100), 1);
-  EXPECT_EQ(SampleRateIndexOf(22050), -1);
 }
 
 }  // namespace

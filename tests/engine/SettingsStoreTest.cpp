@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -47,143 +46,127 @@ class FakeFile : public ISettingsFile {
   FakeStore& s_;
 };
 
-// A window with the layout's values; the preset application sets the
-// values of "preset k" as k * 10 fps etc., the codec follows the preset.
-class FakeWindow : public ISettingsTarget {
- public:
-  int tag = 0, left = 20, top = 20, preset = -1, presetCount = 3;
-  int fps = 15, vkbps = 384, rate = 3, akbps = 64, size = 1, second = 1;
-  std::string folder, programFolder = "/prog";
-  bool twoPass = false, thumb = true, spinEnabled = true;
-  bool presetFails = false;
-  int appliedPreset = -1, commandLineTaken = 0, clicks = 0;
-  std::vector<std::string>* log = nullptr;
-
-  int Tag() const override { return tag; }
-  void SetTag(int t) override { tag = t; }
-  int Left() const override { return left; }
-  void SetLeft(int x) override { left = x; }
-  int Top() const override { return top; }
-  void SetTop(int y) override { top = y; }
-  int PresetItemIndex() const override { return preset; }
-  void SetPresetItemIndex(int i) override { preset = (i >= -1 && i <= presetCount) ? i : -1; }
-  void ApplyPreset() override {
-    if (log) log->push_back("apply");
-    if (preset < 1) preset = 1;
-    appliedPreset = preset;
-    size = preset % 6;
-    fps = 10 * preset;
-    if (presetFails) throw EConvertError("'' は整数ではありません");
-    vkbps = 100 * preset;
-  }
-  int FrameRatePosition() const override { return fps; }
-  void SetFrameRatePosition(int v) override { fps = v; }
-  int VideoKbpsPosition() const override { return vkbps; }
-  void SetVideoKbpsPosition(int v) override { vkbps = v; }
-  int SampleRatePosition() const override { return rate; }
-  void SetSampleRatePosition(int v) override { rate = v; }
-  int AudioKbpsPosition() const override { return akbps; }
-  void SetAudioKbpsPosition(int v) override { akbps = v; }
-  int SizePosition() const override { return size; }
-  void SetSizePosition(int v) override { size = v; }
-  std::string OutputFolder() const override { return folder; }
-  void SetOutputFolder(const std::string& p) override {
-    folder = p;
-    while (!folder.empty() && folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  }
-  bool TwoPass() const override { return twoPass; }
-  void SetTwoPass(bool on) override { twoPass = on; }
-  bool SideThumbnail() const override { return thumb; }
-  void SetSideThumbnail(bool on) override { thumb = on; }
-  void CheckBox2Click() override {
-    ++clicks;
-    spinEnabled = thumb;
-  }
-  int ThumbnailSecond() const override { return second; }
-  void SetThumbnailSecond(int v) override { second = v; }
-  std::string DefaultOutputFolder() const override { return programFolder; }
-  void TakeCommandLine() override {
-    if (log) log->push_back("command line");
-    ++commandLineTaken;
-  }
+// Preset k: size row k, codec MPEG4 for k = 3, 10 * k fps, 100 * k kbps,
+// rate row k - 1, 32 * k kbps.
+const std::vector<std::string> Presets = {
+    "one,mp4,320x240,LIBX264,10fps,100kbps,AAC,44100Hz,32kbps",
+    "two,mp4,640x480,LIBX264,20fps,200kbps,AAC,41000Hz,64kbps",
+    "three,mp4,368x208,MPEG4,30fps,300kbps,AAC,24000Hz,96kbps",
 };
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
   FakeStore store;
-  FakeWindow w;
+  StoredSettings current;  // what the window shows before the load
+  std::vector<std::string> presets = Presets;
   SettingsFileOpener open = [this] { return std::make_unique<FakeFile>(store); };
 
   void Set(const std::string& section, const std::string& key, const std::string& v) {
     store.values[{section, key}] = v;
   }
-  void Load() { LoadSettings(w, open); }
+  SettingsLoad Load() { return LoadStoredSettings(open, current, presets, "/prog"); }
+  // A load without failure: its settings.
+  StoredSettings Loaded() {
+    SettingsLoad load = Load();
+    EXPECT_FALSE(load.Error) << load.Error->Message();
+    return load.Settings;
+  }
 };
 
-TEST_F(SettingsStoreTest, NoFileKeepsLayoutValuesAndSelectsFirstPreset) {
-  Load();
-  EXPECT_EQ(w.left, 20);
-  EXPECT_EQ(w.top, 20);
-  EXPECT_EQ(w.appliedPreset, 1);
-  EXPECT_EQ(w.fps, 10);  // the preset's values stand
-  EXPECT_EQ(w.vkbps, 100);
-  EXPECT_EQ(w.folder, "/prog");
-  EXPECT_FALSE(w.twoPass);
-  EXPECT_TRUE(w.thumb);
-  EXPECT_TRUE(w.spinEnabled);
-  EXPECT_EQ(w.second, 1);
-  EXPECT_EQ(w.commandLineTaken, 1);
-  EXPECT_EQ(w.tag, 1);
+TEST_F(SettingsStoreTest, NoFileKeepsTheCurrentValuesUnderTheFirstPreset) {
+  current.Conversion.TwoPass = true;
+  current.Conversion.ThumbnailSecond = 9;
+  StoredSettings want = current;
+  want.PresetIndex = 1;
+  want.Conversion.SizeIndex = 1;
+  want.Conversion.FrameRate = 10;
+  want.Conversion.VideoKbps = 100;
+  want.Conversion.SampleRateIndex = 1;
+  want.Conversion.AudioKbps = 32;
+  want.Conversion.OutputFolder = "/prog";
+  EXPECT_EQ(Loaded(), want);
   EXPECT_EQ(store.opens, 1);
   EXPECT_EQ(store.releases, 1);
 }
 
-TEST_F(SettingsStoreTest, ReadsEveryKeyInOrderThenReleasesThenTakesCommandLine) {
-  w.log = &store.log;
+TEST_F(SettingsStoreTest, ReadsEveryKeyInOrderThenReleases) {
   Load();
   std::vector<std::string> want = {
-      "read SET/M_LEFT", "read SET/M_TOP", "read SET1/C0",  "apply",        "read SET1/C1",
-      "read SET1/C2",    "read SET1/C3",   "read SET1/C4",  "read SET1/C5", "read SET2/C11",
-      "read SET2/C12",   "read SET2/C13",  "read SET2/C14", "release",      "command line"};
+      "read SET/M_LEFT", "read SET/M_TOP", "read SET1/C0", "read SET1/C1",  "read SET1/C2",
+      "read SET1/C3",    "read SET1/C4",   "read SET1/C5", "read SET2/C11", "read SET2/C12",
+      "read SET2/C13",   "read SET2/C14",  "release"};
   EXPECT_EQ(store.log, want);
 }
 
-TEST_F(SettingsStoreTest, StoredPresetIndexFallsBackToFirstPreset) {
-  for (const char* c0 : {"0", "-1", "4", "99"}) {
-    FakeWindow fresh;
-    w = fresh;
+TEST_F(SettingsStoreTest, StoredPresetPositionOutsideTheLinesMeansTheFirst) {
+  for (const char* c0 : {"0", "-1", "4", "99", "x"}) {
     Set("SET1", "C0", c0);
-    Load();
-    EXPECT_EQ(w.appliedPreset, 1) << c0;
+    StoredSettings s = Loaded();
+    EXPECT_EQ(s.PresetIndex, 1) << c0;
+    EXPECT_EQ(s.Conversion.FrameRate, 10) << c0;
   }
 }
 
-TEST_F(SettingsStoreTest, StoredValuesOverrideThePreset) {
+TEST_F(SettingsStoreTest, StoredValuesOverrideThePresetButNotItsCodec) {
   Set("SET1", "C0", "3");
   Set("SET1", "C1", "25");
-  Load();
-  EXPECT_EQ(w.appliedPreset, 3);
-  EXPECT_EQ(w.fps, 25);
-  EXPECT_EQ(w.vkbps, 300);  // not stored: the preset's
-  EXPECT_EQ(w.size, 3);
+  Set("SET1", "C5", "0");
+  StoredSettings s = Loaded();
+  EXPECT_EQ(s.PresetIndex, 3);
+  EXPECT_EQ(s.Conversion.VideoCodec, "MPEG4");  // never stored
+  EXPECT_EQ(s.Conversion.FrameRate, 25);
+  EXPECT_EQ(s.Conversion.SizeIndex, 0);
+  EXPECT_EQ(s.Conversion.VideoKbps, 300);  // not stored: the preset's
+  EXPECT_EQ(s.Conversion.SampleRateIndex, 3);
 }
 
-// Clamping is the controls' (the window's tests load such values into the
-// real ones): the store hands every number over as it was read.
-TEST_F(SettingsStoreTest, OutOfRangeValuesReachTheControlsUnchanged) {
-  Set("SET1", "C1", "99");
-  Set("SET1", "C2", "-5");
-  Set("SET1", "C3", "7");
-  Set("SET1", "C4", "1000");
-  Set("SET1", "C5", "-1");
-  Set("SET2", "C14", "61");
-  Load();
-  EXPECT_EQ(w.fps, 99);
-  EXPECT_EQ(w.vkbps, -5);
-  EXPECT_EQ(w.rate, 7);
-  EXPECT_EQ(w.akbps, 1000);
-  EXPECT_EQ(w.size, -1);
-  EXPECT_EQ(w.second, 61);
+TEST_F(SettingsStoreTest, WithoutPresetLinesTheValuesBeforeStand) {
+  presets.clear();
+  const struct {
+    const char* c0;
+    int index;
+  } cases[] = {{nullptr, -1}, {"0", 0}, {"1", -1}, {"-1", -1}};
+  for (const auto& c : cases) {
+    store.values.clear();
+    if (c.c0) Set("SET1", "C0", c.c0);
+    Set("SET1", "C2", "700");
+    StoredSettings want = current;
+    want.PresetIndex = c.index;
+    want.Conversion.VideoKbps = 700;
+    want.Conversion.OutputFolder = "/prog";
+    EXPECT_EQ(Loaded(), want) << (c.c0 ? c.c0 : "(missing)");
+  }
+}
+
+TEST_F(SettingsStoreTest, StoredNumbersEndInTheControlsRanges) {
+  const struct {
+    const char* key;
+    const char* text;
+    int ConversionSettings::*field;
+    int want;
+  } cases[] = {
+      {"C1", "99", &ConversionSettings::FrameRate, 30},
+      {"C1", "0", &ConversionSettings::FrameRate, 1},
+      {"C2", "-5", &ConversionSettings::VideoKbps, 48},
+      {"C2", "769", &ConversionSettings::VideoKbps, 768},
+      {"C3", "7", &ConversionSettings::SampleRateIndex, 3},
+      {"C3", "-1", &ConversionSettings::SampleRateIndex, 0},
+      {"C4", "1000", &ConversionSettings::AudioKbps, 128},
+      {"C4", "31", &ConversionSettings::AudioKbps, 32},
+      {"C5", "-1", &ConversionSettings::SizeIndex, 0},
+      {"C5", "6", &ConversionSettings::SizeIndex, 5},
+  };
+  for (const auto& c : cases) {
+    store.values.clear();
+    Set("SET1", c.key, c.text);
+    EXPECT_EQ(Loaded().Conversion.*c.field, c.want) << c.key << "=" << c.text;
+  }
+  const std::pair<const char*, int> seconds[] = {{"61", 60}, {"-1", 0}, {"60", 60}};
+  for (const auto& [text, want] : seconds) {
+    store.values.clear();
+    Set("SET2", "C14", text);
+    EXPECT_EQ(Loaded().Conversion.ThumbnailSecond, want) << text;
+  }
 }
 
 TEST_F(SettingsStoreTest, IntegerValuesFollowTheNumberRule) {
@@ -193,111 +176,86 @@ TEST_F(SettingsStoreTest, IntegerValuesFollowTheNumberRule) {
   } cases[] = {{"0x40", 64}, {"$40", 64}, {" 64", 64},  {"64", 64},  {"64px", 20},
                {"64 ", 20},  {"", 20},    {"-30", -30}, {"+007", 7}, {"x", 20}};
   for (const auto& c : cases) {
-    FakeWindow fresh;
-    w = fresh;
     Set("SET", "M_LEFT", c.text);
-    Load();
-    EXPECT_EQ(w.left, c.left) << '"' << c.text << '"';
+    StoredSettings s = Loaded();
+    EXPECT_EQ(s.Left, c.left) << '"' << c.text << '"';
+    EXPECT_EQ(s.Top, 20) << '"' << c.text << '"';
   }
 }
 
 TEST_F(SettingsStoreTest, CheckBoxesTakeAnyNonZeroAndKeepTheirStateOnNonNumbers) {
   struct Case {
-    const char* c12;
+    const char* text;
     bool before, after;
   } cases[] = {{"2", false, true},  {"0", true, false}, {"abc", false, false},
                {"abc", true, true}, {"", true, true},   {"1", false, true}};
   for (const auto& c : cases) {
-    FakeWindow fresh;
-    w = fresh;
-    w.twoPass = c.before;
-    Set("SET2", "C12", c.c12);
-    Load();
-    EXPECT_EQ(w.twoPass, c.after) << c.c12;
+    current.Conversion.TwoPass = c.before;
+    current.Conversion.SideThumbnail = c.before;
+    Set("SET2", "C12", c.text);
+    Set("SET2", "C13", c.text);
+    StoredSettings s = Loaded();
+    EXPECT_EQ(s.Conversion.TwoPass, c.after) << c.text;
+    EXPECT_EQ(s.Conversion.SideThumbnail, c.after) << c.text;
   }
-}
-
-TEST_F(SettingsStoreTest, UncheckedThumbnailDisablesTheSecondsField) {
-  Set("SET2", "C13", "0");
-  Load();
-  EXPECT_FALSE(w.thumb);
-  EXPECT_FALSE(w.spinEnabled);
-  EXPECT_EQ(w.clicks, 1);
 }
 
 TEST_F(SettingsStoreTest, OutputFolderCases) {
   struct Case {
+    std::string before;
     std::optional<std::string> c11;
     std::string want;
-  } cases[] = {{std::nullopt, "/prog"},
-               {std::string(""), "/prog"},
-               {std::string("/home/u/Video/"), "/home/u/Video"},
-               {std::string("/home/u/Video"), "/home/u/Video"}};
+  } cases[] = {{"", std::nullopt, "/prog"},
+               {"/somewhere", std::nullopt, "/somewhere"},
+               // The empty value is the value, not "missing": the current
+               // folder goes, then the default takes its place.
+               {"/somewhere", std::string(""), "/prog"},
+               {"", std::string("/home/u/Video/"), "/home/u/Video"},
+               {"", std::string("/home/u/Video//"), "/home/u/Video"},
+               {"", std::string("/"), "/"},
+               {"", std::string("/home/u/ビデオ"), "/home/u/ビデオ"}};
   for (const auto& c : cases) {
-    FakeWindow fresh;
-    w = fresh;
     store.values.clear();
+    current.Conversion.OutputFolder = c.before;
     if (c.c11) Set("SET2", "C11", *c.c11);
-    Load();
-    EXPECT_EQ(w.folder, c.want) << c.c11.value_or("(missing)");
+    EXPECT_EQ(Loaded().Conversion.OutputFolder, c.want) << c.c11.value_or("(missing)");
   }
 }
 
-TEST_F(SettingsStoreTest, PresentEmptyFolderReplacesTheCurrentOne) {
-  // The empty value is the value, not "missing": the current folder goes,
-  // then the program folder takes its place.
-  w.folder = "/somewhere";
-  Set("SET2", "C11", "");
-  Load();
-  EXPECT_EQ(w.folder, "/prog");
-}
-
-TEST_F(SettingsStoreTest, SecondActivationDoesNothing) {
-  Load();
-  Set("SET", "M_LEFT", "300");
-  Set("SET1", "C1", "5");
-  store.log.clear();
-  Load();
-  EXPECT_EQ(w.left, 20);
-  EXPECT_EQ(w.fps, 10);
-  EXPECT_EQ(w.commandLineTaken, 1);
-  EXPECT_EQ(store.opens, 1);
-  EXPECT_TRUE(store.log.empty());
-}
-
-TEST_F(SettingsStoreTest, FailingPresetStopsTheLoadAndTheNextActivationRetries) {
+TEST_F(SettingsStoreTest, FailingPresetStopsTheLoadThere) {
+  presets[0] = "bad,mp4,640x480,XVID,29.97fps,384kbps,AAC,44100Hz,96kbps";
   Set("SET", "M_LEFT", "100");
   Set("SET1", "C1", "25");
-  w.presetFails = true;
-  EXPECT_THROW(Load(), EConvertError);
-  EXPECT_EQ(w.left, 100);
-  EXPECT_EQ(w.fps, 10);  // C1 was not read
-  EXPECT_EQ(w.folder, "");
-  EXPECT_EQ(w.commandLineTaken, 0);
-  EXPECT_EQ(w.tag, 0);
-  EXPECT_EQ(store.releases, 1);  // released all the same
-
-  w.presetFails = false;
-  Load();
-  EXPECT_EQ(w.fps, 25);
-  EXPECT_EQ(w.commandLineTaken, 1);
-  EXPECT_EQ(w.tag, 1);
+  Set("SET2", "C11", "/out");
+  SettingsLoad load = Load();
+  ASSERT_TRUE(load.Error);
+  EXPECT_EQ(load.Error->Message(), "'29.97' は整数ではありません");
+  StoredSettings want = current;
+  want.Left = 100;
+  want.PresetIndex = 1;
+  // The preset's size and codec came before its failing column.
+  want.Conversion.SizeIndex = 2;
+  want.Conversion.VideoCodec = "LIBXVID";
+  EXPECT_EQ(load.Settings, want);
+  std::vector<std::string> log = {"read SET/M_LEFT", "read SET/M_TOP", "read SET1/C0", "release"};
+  EXPECT_EQ(store.log, log);
 }
 
 TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrderThenReleases) {
-  w.left = -5;
-  w.top = 300;
-  w.preset = 2;
-  w.fps = 24;
-  w.vkbps = 512;
-  w.rate = 0;
-  w.akbps = 96;
-  w.size = 4;
-  w.folder = "/home/u/ビデオ";
-  w.twoPass = true;
-  w.thumb = false;
-  w.second = 0;
-  SaveSettings(w, open);
+  StoredSettings s;
+  s.Left = -5;
+  s.Top = 300;
+  s.PresetIndex = 2;
+  s.Conversion.SizeIndex = 4;
+  s.Conversion.VideoKbps = 512;
+  s.Conversion.FrameRate = 24;
+  s.Conversion.SampleRateIndex = 0;
+  s.Conversion.AudioKbps = 96;
+  s.Conversion.OutputFolder = "/home/u/ビデオ";
+  s.Conversion.TwoPass = true;
+  s.Conversion.SideThumbnail = false;
+  s.Conversion.ThumbnailSecond = 0;
+  SaveStoredSettings(s, open);
   std::vector<std::string> want = {"write SET/M_LEFT=-5",
                                    "write SET/M_TOP=300",
                                    "write SET1/C0=2",
@@ -315,27 +273,28 @@ TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrderThenReleases) {
 }
 
 TEST_F(SettingsStoreTest, SavedValuesLoadBack) {
-  w.left = 123;
-  w.preset = 3;
-  w.fps = 7;
-  w.folder = "/out";
-  w.thumb = false;
-  SaveSettings(w, open);
-  FakeWindow other;
-  w = other;
-  Load();
-  EXPECT_EQ(w.left, 123);
-  EXPECT_EQ(w.appliedPreset, 3);
-  EXPECT_EQ(w.fps, 7);
-  EXPECT_EQ(w.folder, "/out");
-  EXPECT_FALSE(w.thumb);
-  EXPECT_FALSE(w.spinEnabled);
+  StoredSettings s;
+  s.Left = 123;
+  s.Top = 4;
+  s.PresetIndex = 3;
+  s.Conversion.SizeIndex = 0;
+  s.Conversion.VideoCodec = "MPEG4";  // preset 3's: the codec is never stored
+  s.Conversion.VideoKbps = 600;
+  s.Conversion.FrameRate = 7;
+  s.Conversion.SampleRateIndex = 2;
+  s.Conversion.AudioKbps = 40;
+  s.Conversion.OutputFolder = "/out";
+  s.Conversion.TwoPass = true;
+  s.Conversion.SideThumbnail = false;
+  s.Conversion.ThumbnailSecond = 33;
+  SaveStoredSettings(s, open);
+  EXPECT_EQ(Loaded(), s);
 }
 
 TEST_F(SettingsStoreTest, FailedWriteStopsAtThatKeyWithTheFileInTheMessage) {
   store.failKey = "C2";
   try {
-    SaveSettings(w, open);
+    SaveStoredSettings(current, open);
     FAIL() << "no error";
   } catch (const EFileError& e) {
     EXPECT_EQ(e.Message(), "/prog/Tarnick.ini に書き込めません");
@@ -348,7 +307,13 @@ TEST_F(SettingsStoreTest, FailedWriteStopsAtThatKeyWithTheFileInTheMessage) {
 
 TEST_F(SettingsStoreTest, FailedFlushIsAFailedSave) {
   store.failRelease = true;
-  EXPECT_THROW(SaveSettings(w, open), EFileError);
+  try {
+    SaveStoredSettings(current, open);
+    FAIL() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message(), "/prog/Tarnick.ini に書き込めません");
+  }
+  EXPECT_EQ(store.releases, 1);
 }
 
 TEST(SettingsFilePath, BesideTheProgram) {
