@@ -38,6 +38,9 @@ void TBatchDriver::QuitNow() {
 
 bool TBatchDriver::Start(const BatchRequest& request) {
   if (FJob || request.Sources.empty()) return false;  // one batch at a time
+  FLastJob.reset();
+  FLastQueue.reset();
+  FLastRunner.reset();
   BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, request.ScratchFolder, FFiles,
                                  NativePathStyle);
   FLogPath = DefaultEncoderLogPath();
@@ -116,10 +119,10 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
   } catch (...) {
   }
   if (FMain) FMain->setEnabled(true);
-  // The job is done; it goes once the call that ended it has returned.
-  QTimer::singleShot(0, [job = std::shared_ptr<BatchJob>(std::move(FJob)),
-                         runner = std::shared_ptr<EncoderRunner>(std::move(FRunner)),
-                         queue = std::shared_ptr<PlanQueue>(std::move(FQueue))] {});
+  // The job is done, but this is its call: it goes with the next batch.
+  FLastJob = std::move(FJob);
+  FLastQueue = std::move(FQueue);
+  FLastRunner = std::move(FRunner);
   if (OnBatchEnded) OnBatchEnded(result);
   if (FQuitAfterBatch) {
     // After the handler that ended the batch has returned.

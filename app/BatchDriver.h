@@ -80,6 +80,11 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   std::unique_ptr<EncoderRunner> FRunner;
   std::unique_ptr<PlanQueue> FQueue;
   std::unique_ptr<BatchJob> FJob;
+  // The last batch's job, kept until the next starts: it ended inside its
+  // own call.
+  std::unique_ptr<EncoderRunner> FLastRunner;
+  std::unique_ptr<PlanQueue> FLastQueue;
+  std::unique_ptr<BatchJob> FLastJob;
   std::string FLogPath;
   std::vector<IBatchEvents*> FSubscribers;
   QPointer<QWidget> FMain;

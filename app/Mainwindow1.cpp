@@ -149,7 +149,7 @@ void TMainForm1::CreateControls() {
   // The caption's blanks lie under the spin edit: its text starts past it.
   CheckBox2->TextLeft = SpinEdit1->x() + SpinEdit1->width() + 2 - CheckBox2->x();
 
-  // The events, each handler guarded (a batch runs them from its own loop).
+  // The events, each handler guarded, so an error shows its box.
   auto click = [this](auto handler) {
     return [this, handler](auto*) { Guarded([this, handler] { (this->*handler)(); }); };
   };
@@ -237,8 +237,8 @@ void TMainForm1::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- events
 
-// A handler called outside the message loop's own guard (a nested loop, a
-// direct call) shows its error all the same.
+// A handler called outside the message loop's own guard (a modal box's
+// loop, a direct call) shows its error all the same.
 void TMainForm1::Guarded(const std::function<void()>& handler) {
   RunGuarded([&] {
     handler();

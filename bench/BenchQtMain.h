@@ -1,14 +1,25 @@
 #pragma once
-// The main of the benchmarks that start processes through Qt.
+// The mains of the benchmarks that start processes through Qt.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#define TARNICK_BENCHMARK_MAIN_QT()      \
-  int main(int argc, char** argv) {      \
-    QCoreApplication app(argc, argv);    \
-    benchmark::Initialize(&argc, argv);  \
-    benchmark::RunSpecifiedBenchmarks(); \
-    benchmark::Shutdown();               \
-    return 0;                            \
+#define TARNICK_BENCHMARK_RUN()        \
+  benchmark::Initialize(&argc, argv);  \
+  benchmark::RunSpecifiedBenchmarks(); \
+  benchmark::Shutdown();               \
+  return 0
+
+#define TARNICK_BENCHMARK_MAIN_QT()   \
+  int main(int argc, char** argv) {   \
+    QCoreApplication app(argc, argv); \
+    TARNICK_BENCHMARK_RUN();          \
+  }
+
+// With widgets, drawn offscreen (the user of it includes QApplication).
+#define TARNICK_BENCHMARK_MAIN_WIDGETS()     \
+  int main(int argc, char** argv) {          \
+    qputenv("QT_QPA_PLATFORM", "offscreen"); \
+    QApplication app(argc, argv);            \
+    TARNICK_BENCHMARK_RUN();                 \
   }

@@ -5,10 +5,8 @@
 // the other, the one that goes first changing every round, so a load that
 // comes and goes falls on both alike. The ratios are taken per round (the
 // two runs of a round saw the same machine) and their median is printed,
-// with the lowest and highest, beside the ratio of the medians. The
-// described one-second pauses of the command line (one per side thumbnail;
-// the console shows no preview, so it waits for none) are taken off its wall
-// time: none here. CPU from RUSAGE_CHILDREN.
+// with the lowest and highest, beside the ratio of the medians. CPU from
+// RUSAGE_CHILDREN. (bench_overhead weighs whole batches with thumbnails.)
 //
 // On a shared machine two runs of the same encode differ by more than the
 // few per cent sought, so the cost is also weighed by its parts, each of
@@ -34,6 +32,7 @@
 
 #include "BenchQtMain.h"
 #include "bench/ChildRun.h"
+#include "platform/EncoderRunner.h"
 
 namespace tarnick {
 namespace {
@@ -68,7 +67,6 @@ std::vector<std::string> ShellWords(const std::string& line) {
 
 struct BareLines {
   std::vector<std::vector<std::string>> Runs;
-  int SideThumbnails = 0;
 };
 
 // The conversion lines of the command line's dry run, with `pathFirst` at
@@ -81,13 +79,10 @@ BareLines DryRunLines(const std::vector<std::string>& cli, const std::string& cl
   dry += "--dry-run " + ShellWord(clip) + " 2>/dev/null";
   BareLines out;
   const std::string placeholder =
-      QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX").toStdString();
+      QDir(QDir::tempPath()).filePath(PassLogFolderTemplate).toStdString();
   for (std::string line : OutputParts(dry, '\n')) {
-    if (line.find("image2") != std::string::npos) {
-      // The console makes no preview; a side thumbnail costs it a pause.
-      if (line.find("_thumb.jpg") == std::string::npos) ++out.SideThumbnails;
-      continue;
-    }
+    // Only the conversions: the runs here make no thumbnail.
+    if (line.find("image2") != std::string::npos) continue;
     if (auto at = line.find(placeholder); at != std::string::npos)
       line.replace(at, placeholder.size(), passDir);
     out.Runs.push_back(ShellWords(line));
@@ -163,8 +158,6 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
     fixedOwn.push_back(c.Own);
   }
 
-  // One second after every side thumbnail run; the dry run lists them.
-  const double pauses = static_cast<double>(bare.SideThumbnails);
   std::vector<double> cliWall, cliCpu, cliOwn, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
     for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
@@ -185,7 +178,7 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
         state.SkipWithError("a run failed");
         return;
       }
-      cliWall.push_back(c.Wall - pauses);
+      cliWall.push_back(c.Wall);
       cliCpu.push_back(c.Cpu);
       cliOwn.push_back(c.Own);
       bareWall.push_back(b.Wall);
@@ -200,7 +193,6 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   state.counters["bare_wall_s"] = Median(bareWall);
   state.counters["cli_cpu_s"] = Median(cliCpu);
   state.counters["bare_cpu_s"] = Median(bareCpu);
-  state.counters["pauses_s"] = pauses;
   state.counters["wall_ratio"] = Median(wallRatio);
   state.counters["wall_ratio_lo"] = *wallLow;
   state.counters["wall_ratio_hi"] = *wallHigh;

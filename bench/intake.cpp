@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "BenchQtMain.h"
 #include "app/Mainwindow1.h"
 #include "app/Searchfile.h"
 
@@ -94,11 +95,4 @@ BENCHMARK(BM_WindowIntakeOfAFolder)
 }  // namespace
 }  // namespace tarnick
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TARNICK_BENCHMARK_MAIN_WIDGETS()

@@ -32,8 +32,8 @@ struct ReportStreams {
 };
 
 // The batch as the user follows it: one line per file and pass, and the
-// record of every file. Several runners may report at once; every call
-// takes the report's lock, so lines never mix. On a terminal the running
+// record of every file. Several jobs report to one; every call takes the
+// report's lock, so lines never mix whatever thread reports. On a terminal the running
 // files' lines are redrawn in place (with a line for the whole batch when it
 // has more than one file); elsewhere one line is written per finished pass.
 class BatchReport {

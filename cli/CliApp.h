@@ -13,7 +13,6 @@ inline constexpr int ExitConverted = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 inline constexpr int ExitNoPsp = 3;
-inline constexpr int ExitInterrupted = 130;
 
 struct CliEnvironment {
   ProgramPlaces Places;  // where profile.txt, Tarnick.ini and the encoder are looked for

@@ -8,6 +8,7 @@
 #include "engine/EncoderArguments.h"
 #include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
+#include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 
 namespace tarnick {
@@ -28,7 +29,9 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
   }
   // The real run keeps the statistics in a private folder it makes then.
   RunPlaces places;
-  places.PassLogPrefix = QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX/pass").toStdString();
+  places.PassLogPrefix = QDir(QDir(QDir::tempPath()).filePath(PassLogFolderTemplate))
+                             .filePath(PassLogName)
+                             .toStdString();
   auto print = [&](const EncoderRun& run) {
     std::vector<std::string> line{encoder};
     for (auto& a : BuildEncoderArguments(run, encoders, places)) line.push_back(std::move(a));
@@ -57,19 +60,8 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
           << '\n';
       continue;
     }
-    EncoderRun run;
-    run.Source = pass.Source;
-    run.Settings = plan.Settings;
-    if (!pass.SideThumbnail.empty()) {
-      run.Kind = EncoderRunKind::SideThumbnail;
-      run.Output = pass.SideThumbnail;
-      print(run);
-    }
-    run.Kind = EncoderRunKind::Conversion;
-    run.Output = pass.Output;
-    run.Pass = pass.Pass;
-    run.Passes = pass.Passes;
-    print(run);
+    if (!pass.SideThumbnail.empty()) print(RunOf(plan, pass, EncoderRunKind::SideThumbnail));
+    print(RunOf(plan, pass, EncoderRunKind::Conversion));
   }
   out.flush();
   err.flush();

@@ -124,21 +124,13 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
     if (!preview.empty() && !previewBusy) {
       previewOfThisPass_ = true;
       previewLooked_ = false;
-      StartThumbnail(EncoderRunKind::PreviewThumbnail, preview);
+      StartThumbnail(EncoderRunKind::PreviewThumbnail);
       previewTimer_ = timers_.After(PreviewWaitMs, [alive = std::weak_ptr<int>(alive_), this] {
         if (alive.lock()) PreviewLook();
       });
     }
-    if (!pass.SideThumbnail.empty())
-      StartThumbnail(EncoderRunKind::SideThumbnail, pass.SideThumbnail);
+    if (!pass.SideThumbnail.empty()) StartThumbnail(EncoderRunKind::SideThumbnail);
 
-    EncoderRun run;
-    run.Kind = EncoderRunKind::Conversion;
-    run.Source = pass.Source;
-    run.Output = pass.Output;
-    run.Settings = queue_.Plan().Settings;
-    run.Pass = pass.Pass;
-    run.Passes = pass.Passes;
     std::weak_ptr<int> alive = alive_;
     IEncoderRunner::Callbacks callbacks;
     callbacks.Ended = Later([this](const RunOutcome& o) { ConversionEnded(o); });
@@ -149,7 +141,8 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       } catch (...) {
       }
     };
-    conversion_ = runner_.Start(run, std::move(callbacks));
+    conversion_ =
+        runner_.Start(RunOf(queue_.Plan(), pass, EncoderRunKind::Conversion), std::move(callbacks));
     events_.ConversionStarted(pass, conversion_->CommandLine());
     return true;
   } catch (...) {
@@ -170,15 +163,11 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
   }
 }
 
-void BatchJob::StartThumbnail(EncoderRunKind kind, const std::string& output) {
+void BatchJob::StartThumbnail(EncoderRunKind kind) {
+  const EncoderRun run = RunOf(queue_.Plan(), *pass_, kind);
   auto thumbnail = std::make_shared<Thumbnail>();
   thumbnail->Kind = kind;
-  thumbnail->Output = output;
-  EncoderRun run;
-  run.Kind = kind;
-  run.Source = pass_->Source;
-  run.Output = output;
-  run.Settings = queue_.Plan().Settings;
+  thumbnail->Output = run.Output;
   std::weak_ptr<Thumbnail> weak = thumbnail;
   IEncoderRunner::Callbacks callbacks;
   callbacks.Ended = Later([this, weak, kind](const RunOutcome&) {

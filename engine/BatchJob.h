@@ -172,7 +172,8 @@ class BatchJob {
   BatchJob& operator=(const BatchJob&) = delete;
 
   // Makes the output folder and starts the first pass. BatchStarted is
-  // reported first and BatchEnded last, also for an empty plan.
+  // reported first and BatchEnded last; a plan of no file reports nothing
+  // and leaves the result NothingToDo.
   void Start();
   // True when a conversion was running and is now being ended; false when
   // there was none (the run had ended), and nothing changes.
@@ -193,7 +194,7 @@ class BatchJob {
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
   void RemoveWhatTheRunsWrote();
-  void StartThumbnail(EncoderRunKind kind, const std::string& output);
+  void StartThumbnail(EncoderRunKind kind);
   void EndThumbnails(bool removeWhatTheyWrote);
   void Finish(BatchEnd end);
   void MaybeEnd();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/CommandLine.h"
+#include "engine/EncoderArguments.h"
 
 namespace tarnick {
 namespace {
@@ -139,6 +140,27 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
     }
   }
   return plan;
+}
+
+EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind kind) {
+  EncoderRun run;
+  run.Kind = kind;
+  run.Source = pass.Source;
+  run.Settings = plan.Settings;
+  switch (kind) {
+    case EncoderRunKind::PreviewThumbnail:
+      run.Output = plan.PreviewPath;
+      break;
+    case EncoderRunKind::SideThumbnail:
+      run.Output = pass.SideThumbnail;
+      break;
+    case EncoderRunKind::Conversion:
+      run.Output = pass.Output;
+      run.Pass = pass.Pass;
+      run.Passes = pass.Passes;
+      break;
+  }
+  return run;
 }
 
 std::string NumberedOutputPath(std::string_view outputPath, int n) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CommandLine.h"
 #include "engine/ConversionSettings.h"
 #include "engine/FileIdentity.h"
 #include "engine/PathStyle.h"
@@ -79,6 +80,12 @@ struct BatchPlan {
 
   bool Empty() const { return FileCount == 0; }
 };
+
+struct EncoderRun;
+
+// One run of a planned pass: the preview (written to the plan's
+// PreviewPath), the side thumbnail or the conversion.
+EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind kind);
 
 BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const ConversionSettings& settings,
                         const std::string& scratchFolder, const IFileOps& files, PathStyle style);

@@ -39,7 +39,7 @@ EncoderList ParseEncoderList(std::string_view text) {
 }
 
 const EncoderList& ProbeEncoders(const std::string& encoderPath) {
-  // Runners of the command line may ask at once.
+  // Asked from any thread (a program may run its batches apart).
   static std::mutex lock;
   static std::map<std::string, EncoderList> cache;
   std::lock_guard<std::mutex> hold(lock);

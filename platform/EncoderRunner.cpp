@@ -124,8 +124,9 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
     // Pass 1 starts a fresh statistics folder; the last pass drops it.
     if (run.Pass == 1 || !passLogDir_)
       passLogDir_ =
-          std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath("tarnick-pass-XXXXXX"));
-    if (passLogDir_->isValid()) places.PassLogPrefix = passLogDir_->filePath("pass").toStdString();
+          std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath(PassLogFolderTemplate));
+    if (passLogDir_->isValid())
+      places.PassLogPrefix = passLogDir_->filePath(PassLogName).toStdString();
     passLogDir = passLogDir_;
     if (run.Pass == run.Passes) passLogDir_.reset();
   }

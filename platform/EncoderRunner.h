@@ -45,6 +45,11 @@ class EncoderRunner : public IEncoderRunner {
   std::unique_ptr<QTemporaryDir> progressDir_;
 };
 
+// The private folder of a two-pass run's statistics, as a QTemporaryDir
+// template in the temporary folder; the statistics are "<folder>/pass".
+inline constexpr const char* PassLogFolderTemplate = "tarnick-pass-XXXXXX";
+inline constexpr const char* PassLogName = "pass";
+
 // The one-shot timers of the Qt event loop.
 class QtTimers : public ITimers {
  public:
