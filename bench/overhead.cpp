@@ -181,8 +181,16 @@ void BM_BatchAgainstBareLines(benchmark::State& state) {
         s.OutputFolder = Fresh(work, "program");
         if (cli) {
           const char* other = std::getenv("TARNICK_BENCH_CLI");
-          std::vector<std::string> args{other && *other ? other : Cli,      "--settings", settingsFile, "--preset", "1",
-                                        "--output", s.OutputFolder, "--jobs", "1",         "-q"};
+          std::vector<std::string> args{other && *other ? other : Cli,
+                                        "--settings",
+                                        settingsFile,
+                                        "--preset",
+                                        "1",
+                                        "--output",
+                                        s.OutputFolder,
+                                        "--jobs",
+                                        "1",
+                                        "-q"};
           if (config.TwoPass) args.push_back("--two-pass");
           if (!config.Thumbnail) args.push_back("--no-thumbnail");
           args.insert(args.end(), clips.Paths.begin(), clips.Paths.end());
@@ -216,7 +224,8 @@ void BM_BatchAgainstBareLines(benchmark::State& state) {
     }
   }
   Report(state, wall, cpu, bareWall / static_cast<double>(wall.size()));
-  state.SetLabel(std::string(cli ? "tarnick-cli" : "window") + (config.TwoPass ? " 2 passes" : " 1 pass") +
+  state.SetLabel(std::string(cli ? "tarnick-cli" : "window") +
+                 (config.TwoPass ? " 2 passes" : " 1 pass") +
                  (config.Thumbnail ? ", thumbnail" : ""));
 }
 BENCHMARK(BM_BatchAgainstBareLines)
