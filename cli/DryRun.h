@@ -8,7 +8,7 @@ namespace tarnick {
 
 enum class DryRunStyle {
   Adapted,   // every run of each file as it would run, quoted for a shell
-  Described  // the conversion lines as described, before adapting
+  Described  // the conversion lines as the user reads them, before adapting
 };
 
 // Prints the runs of the batch's plan, one line per run in batch order, so

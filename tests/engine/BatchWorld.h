@@ -49,7 +49,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   bool encoderMissing = false;
 
   struct Run {
-    EncoderRun Spec;
+    EncoderRun Asked;
     bool Running = true;
     bool Terminated = false;
     Callbacks Calls;
@@ -115,7 +115,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   }
   std::shared_ptr<Run> Running(EncoderRunKind kind) const {
     for (auto& r : runs)
-      if (r->Running && r->Spec.Kind == kind) return r;
+      if (r->Running && r->Asked.Kind == kind) return r;
     return nullptr;
   }
 
@@ -126,7 +126,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     bool Terminate() override {
       if (!r_->Running) return false;
       r_->Terminated = true;
-      w_.log.push_back("terminate " + r_->Spec.Output);
+      w_.log.push_back("terminate " + r_->Asked.Output);
       auto r = r_;
       w_.loop_.push_back([r] { End(r, RunOutcome{true, false, 15}); });
       return true;
@@ -150,7 +150,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
                   (run.Kind == EncoderRunKind::Conversion ? " pass " + std::to_string(run.Pass)
                                                           : std::string()));
     auto r = std::make_shared<Run>();
-    r->Spec = run;
+    r->Asked = run;
     r->Calls = std::move(calls);
     runs.push_back(r);
     if (run.Kind == EncoderRunKind::Conversion) conversions.push_back(run);
@@ -168,10 +168,10 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
       loop_.push_back([this, r] {
         if (!r->Running) return;
         RunOutcome o{true, true, 0};
-        const std::string& out = r->Spec.Output;
-        if (r->Spec.Kind == EncoderRunKind::Conversion && encoder) {
-          o = encoder(r->Spec);
-        } else if (r->Spec.Kind != EncoderRunKind::PreviewThumbnail || previewWritten) {
+        const std::string& out = r->Asked.Output;
+        if (r->Asked.Kind == EncoderRunKind::Conversion && encoder) {
+          o = encoder(r->Asked);
+        } else if (r->Asked.Kind != EncoderRunKind::PreviewThumbnail || previewWritten) {
           files.insert(out);
           ++writes[out];
         }
