@@ -43,8 +43,7 @@ bool TBatchDriver::Start(const BatchRequest& request) {
   FLastRunner.reset();
   BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, request.ScratchFolder, FFiles,
                                  NativePathStyle);
-  FLogPath = DefaultEncoderLogPath();
-  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, FLogPath);
+  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, DefaultEncoderLogPath());
   FQueue = std::make_unique<PlanQueue>(std::move(plan));
   FJob = std::make_unique<BatchJob>(*FQueue, *FRunner, FTimers, FFiles, *this);
   FJob->Start();

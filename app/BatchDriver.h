@@ -53,8 +53,6 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void SetMainWindow(QWidget* window) { FMain = window; }
   // Further subscribers of every batch's events (tests).
   void Subscribe(IBatchEvents* events) { FSubscribers.push_back(events); }
-  // The encoder's messages of the last batch.
-  std::string LogPath() const { return FLogPath; }
   // Called after each batch with its result.
   std::function<void(const BatchResult&)> OnBatchEnded;
 
@@ -85,7 +83,6 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   std::unique_ptr<EncoderRunner> FLastRunner;
   std::unique_ptr<PlanQueue> FLastQueue;
   std::unique_ptr<BatchJob> FLastJob;
-  std::string FLogPath;
   std::vector<IBatchEvents*> FSubscribers;
   QPointer<QWidget> FMain;
   bool FQuitAfterBatch = false;

@@ -39,28 +39,6 @@ BatchPlan PlanOf(const ConsoleBatchInput& input, const IFileOps& files) {
   return plan;
 }
 
-// Ends the event loop once every job has ended.
-class Ending : public IBatchEvents {
- public:
-  Ending(IBatchEvents& inner, int& running, QEventLoop& loop)
-      : inner_(inner), running_(running), loop_(loop) {}
-  void PassStarted(const PlannedPass& p) override { inner_.PassStarted(p); }
-  void ConversionStarted(const PlannedPass& p, const std::vector<std::string>& l) override {
-    inner_.ConversionStarted(p, l);
-  }
-  void Progress(const PlannedPass& p, const RunProgress& r) override { inner_.Progress(p, r); }
-  void PassEnded(const PlannedPass& p, const PassResult& r) override { inner_.PassEnded(p, r); }
-  void BatchEnded(const BatchResult& r) override {
-    inner_.BatchEnded(r);
-    if (--running_ == 0) loop_.quit();
-  }
-
- private:
-  IBatchEvents& inner_;
-  int& running_;
-  QEventLoop& loop_;
-};
-
 // One job of the batch: its own encoder processes, log, progress file and
 // pass statistics; the plan's queue, the report and the event loop are
 // shared.
@@ -70,21 +48,19 @@ struct Job {
       : LogPath(std::move(log)),
         Runner(input.EncoderFolder, LogPath, true),
         Events(report, verbose),
-        End(Events, running, loop),
-        Run(queue, Runner, timers, files, End) {}
+        Run(queue, Runner, timers, files, Events) {
+    // The loop ends once every job has ended.
+    Events.OnBatchEnded = [&running, &loop] {
+      if (--running == 0) loop.quit();
+    };
+  }
   std::string LogPath;
   EncoderRunner Runner;
   ConsoleProgress Events;
-  Ending End;
   BatchJob Run;
 };
 
 }  // namespace
-
-std::vector<std::string> PlanOutputs(const ConsoleBatchInput& input) {
-  FileOps files;
-  return PlanOf(input, files).Outputs;
-}
 
 int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliEnvironment& env,
                     const ConsoleBatchOptions& options) {

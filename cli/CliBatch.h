@@ -36,9 +36,4 @@ struct ConsoleBatchOptions {
 int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliEnvironment& env,
                     const ConsoleBatchOptions& options = {});
 
-// The output each source of the list gets, as the batch names them (equal
-// names numbered, an output that is a source of the list never given);
-// empty for an entry the batch passes over. Nothing is run or written.
-std::vector<std::string> PlanOutputs(const ConsoleBatchInput& input);
-
 }  // namespace tarnick

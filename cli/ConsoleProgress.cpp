@@ -58,8 +58,8 @@ void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& resul
                    logged ? result.Run.LogPath : std::string());
 }
 
-void ConsoleProgress::BatchEnded(const BatchResult& result) {
-  result_ = result;
+void ConsoleProgress::BatchEnded(const BatchResult&) {
+  if (OnBatchEnded) OnBatchEnded();
 }
 
 std::string ConsoleProgress::RefusalText(PassRefusal why) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ class ConsoleProgress : public IBatchEvents {
 
   // A run failed and its messages are in the log.
   bool EncoderFailed() const { return encoderFailed_; }
-  std::optional<BatchResult> Result() const { return result_; }
+  // Called when the job's batch has ended.
+  std::function<void()> OnBatchEnded;
 
   // The words for a refused pass, and for a failed one (the encoder's own
   // last line where it ended with an error).
@@ -37,7 +39,6 @@ class ConsoleProgress : public IBatchEvents {
   std::map<std::string, double> durations_;  // per source, from its first pass
   bool durationTold_ = false;
   bool encoderFailed_ = false;
-  std::optional<BatchResult> result_;
 };
 
 }  // namespace tarnick

@@ -148,7 +148,6 @@ class PlanQueue {
   std::vector<std::size_t> TakeFile();
   // After a cancel or a missing encoder: nothing more is handed out.
   void Stop() { stopped_ = true; }
-  bool Stopped() const { return stopped_; }
 
  private:
   BatchPlan plan_;

@@ -1,6 +1,5 @@
 #include "engine/Preset.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "engine/CommaText.h"
@@ -53,11 +52,11 @@ void TakeColumns(const Preset& preset, ConversionSettings& s) {
     }
   }
 
-  s.FrameRate = std::clamp(ReadNumber(preset, ColFrameRate, "fps"), MinFrameRate, MaxFrameRate);
-  s.VideoKbps = std::clamp(ReadNumber(preset, ColVideoKbps, "kbps"), MinVideoKbps, MaxVideoKbps);
+  s.FrameRate = ReadNumber(preset, ColFrameRate, "fps");
+  s.VideoKbps = ReadNumber(preset, ColVideoKbps, "kbps");
   if (int rate = SampleRateIndexOf(ReadNumber(preset, ColSampleRate, "Hz")); rate >= 0)
     s.SampleRateIndex = rate;
-  s.AudioKbps = std::clamp(ReadNumber(preset, ColAudioKbps, "kbps"), MinAudioKbps, MaxAudioKbps);
+  s.AudioKbps = ReadNumber(preset, ColAudioKbps, "kbps");
 }
 
 }  // namespace
@@ -69,6 +68,8 @@ AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings) {
   } catch (const EConvertError& e) {
     applied.Error = e;
   }
+  // The numbers as the controls hold them.
+  applied.Settings = WithinRanges(std::move(applied.Settings));
   return applied;
 }
 

@@ -93,12 +93,17 @@ EncoderRunner::EncoderRunner(std::string encoderFolder, std::string logPath, boo
 
 EncoderRunner::~EncoderRunner() = default;
 
+const EncoderLocation& EncoderRunner::Location() const {
+  if (!location_) location_ = LocateEncoder(encoderFolder_);
+  return *location_;
+}
+
 std::string EncoderRunner::EncoderPath() const {
-  return LocateEncoder(encoderFolder_).Path;
+  return Location().Path;
 }
 
 std::string EncoderRunner::EncoderSearchText() const {
-  return LocateEncoder(encoderFolder_).SearchText;
+  return Location().SearchText;
 }
 
 std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Callbacks callbacks) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/BatchJob.h"
+#include "platform/EncoderLocator.h"
 
 class QTemporaryDir;
 
@@ -27,8 +29,8 @@ class EncoderRunner : public IEncoderRunner {
   std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks callbacks) override;
   std::string EncoderSearchText() const override;
 
-  const std::string& LogPath() const { return logPath_; }
-  // The encoder found now, empty when there is none.
+  // The encoder, empty when there is none; looked for at the first run and
+  // kept for the runner's life.
   std::string EncoderPath() const;
 
   static constexpr int KillAfterMs = 3000;
@@ -37,7 +39,10 @@ class EncoderRunner : public IEncoderRunner {
   class Process;
 
  private:
+  const EncoderLocation& Location() const;
+
   std::string encoderFolder_;
+  mutable std::optional<EncoderLocation> location_;
   std::string logPath_;
   bool reportProgress_;
   // Two-pass statistics live here from the first pass to the last.
