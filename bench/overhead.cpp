@@ -132,17 +132,24 @@ Cost RunWindow(const ConversionSettings& s, const std::vector<std::string>& sour
   const BatchResult r = apptest::RunBatch(driver, request, 3600 * 1000);
   Cost c;
   c.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  c.Cpu = (OwnCpu() - own) + (ChildrenCpu() - children);
+  c.Own = OwnCpu() - own;
+  c.Cpu = c.Own + (ChildrenCpu() - children);
   c.Code = r.End == BatchEnd::Completed && !r.AnyPassFailed ? 0 : 1;
   return c;
 }
 
+// The ratios' medians with their lowest and highest; `own` is the
+// program's own CPU (its encoders left out) against the bare lines' CPU,
+// the part of the CPU ratio that is the program and not its encoders.
 void Report(benchmark::State& state, const std::vector<double>& wall,
-            const std::vector<double>& cpu, double bareWall) {
+            const std::vector<double>& cpu, const std::vector<double>& own, double bareWall) {
   state.counters["wall_ratio"] = Median(wall);
   state.counters["wall_ratio_min"] = *std::min_element(wall.begin(), wall.end());
   state.counters["wall_ratio_max"] = *std::max_element(wall.begin(), wall.end());
   state.counters["cpu_ratio"] = Median(cpu);
+  state.counters["cpu_ratio_min"] = *std::min_element(cpu.begin(), cpu.end());
+  state.counters["cpu_ratio_max"] = *std::max_element(cpu.begin(), cpu.end());
+  state.counters["own_cpu_share"] = Median(own);
   state.counters["bare_wall_s"] = bareWall;
 }
 
@@ -167,7 +174,7 @@ void BM_BatchAgainstBareLines(benchmark::State& state) {
   const std::string passLogs = work.filePath("passlogs").toStdString();
   fs::create_directories(passLogs);
 
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, own;
   double bareWall = 0;
   int round = 0;
   for (auto _ : state) {
@@ -220,10 +227,11 @@ void BM_BatchAgainstBareLines(benchmark::State& state) {
         }
       wall.push_back(program.Wall / bare.Wall);
       cpu.push_back(program.Cpu / bare.Cpu);
+      own.push_back(program.Own / bare.Cpu);
       bareWall += bare.Wall;
     }
   }
-  Report(state, wall, cpu, bareWall / static_cast<double>(wall.size()));
+  Report(state, wall, cpu, own, bareWall / static_cast<double>(wall.size()));
   state.SetLabel(std::string(cli ? "tarnick-cli" : "window") +
                  (config.TwoPass ? " 2 passes" : " 1 pass") +
                  (config.Thumbnail ? ", thumbnail" : ""));
