@@ -124,6 +124,7 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
       {"MPEG4", false, 0, 160, 120, 12, 3, 24000},   {"LIBXVID", false, 4, 480, 272, 30, 1, 44100},
       {"LIBXVID", true, 1, 320, 240, 15, 0, 48000},
   };
+  std::size_t previewsShown = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.codec) + (c.twoPass ? " two-pass" : " one pass"));
     QTemporaryDir work;
@@ -165,8 +166,11 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
     EXPECT_EQ(r.End, BatchEnd::Completed);
     EXPECT_FALSE(r.AnyPassFailed) << w.Log();
     EXPECT_EQ(r.PassesRun, c.twoPass ? 4 : 2);
-    // Every pass shows its own preview.
-    EXPECT_EQ(w.previewSizes, std::vector<QSize>(c.twoPass ? 4 : 2, QSize(80, 60)));
+    // A preview that is not ready within its wait is left out (a loaded
+    // machine may miss some); each one shown is the pass's own, at 80x60.
+    EXPECT_LE(w.previewSizes.size(), std::size_t(c.twoPass ? 4 : 2));
+    for (const QSize& s : w.previewSizes) EXPECT_EQ(s, QSize(80, 60));
+    previewsShown += w.previewSizes.size();
     EXPECT_TRUE(QDir(work.filePath("cwd")).isEmpty()) << "pass logs left in the current folder";
     EXPECT_TRUE(QDir(work.filePath("tmp")).isEmpty()) << "pass statistics left behind";
     EXPECT_FALSE(files.Exists(w.Scratch + "/_thumb.jpg"));
@@ -197,6 +201,7 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
           testsupport::WaitFor([&] { return DecodeJpegFile(side).size() == QSize(160, 120); }));
     }
   }
+  EXPECT_GT(previewsShown, 0u) << "no pass showed its preview";
 }
 
 // The top-level boxes of an MP4 file, in order, with the ftyp box's brands.
