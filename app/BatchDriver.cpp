@@ -1,5 +1,7 @@
 #include "app/BatchDriver.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -41,9 +43,11 @@ bool TBatchDriver::Start(const BatchRequest& request) {
   FLastJob.reset();
   FLastQueue.reset();
   FLastRunner.reset();
-  BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, request.ScratchFolder, FFiles,
-                                 NativePathStyle);
-  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, DefaultEncoderLogPath());
+  // The log, the preview and the pass statistics are this batch's alone.
+  FLogPath = NewEncoderLogPath("window");
+  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, FLogPath);
+  BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, FRunner->PrivateFolderPath(),
+                                 FFiles, NativePathStyle);
   FQueue = std::make_unique<PlanQueue>(std::move(plan));
   FJob = std::make_unique<BatchJob>(*FQueue, *FRunner, FTimers, FFiles, *this);
   FJob->Start();
@@ -73,9 +77,9 @@ void TBatchDriver::PassStarted(const PlannedPass& pass) {
   Each([&](IBatchEvents& e) { e.PassStarted(pass); });
 }
 
-void TBatchDriver::ConversionStarted(const PlannedPass& pass,
-                                     const std::vector<std::string>& line) {
-  Each([&](IBatchEvents& e) { e.ConversionStarted(pass, line); });
+void TBatchDriver::ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
+                                     const std::string& workFile) {
+  Each([&](IBatchEvents& e) { e.ConversionStarted(pass, line, workFile); });
 }
 
 void TBatchDriver::PreviewReady(const PlannedPass& pass, const std::string& jpegPath) {
@@ -118,6 +122,9 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
   } catch (...) {
   }
   if (FMain) FMain->setEnabled(true);
+  // A log is kept only when it tells of a failure.
+  if (result.End == BatchEnd::Completed && !result.AnyPassFailed && !FLogPath.empty())
+    ::unlink(FLogPath.c_str());
   // The job is done, but this is its call: it goes with the next batch.
   FLastJob = std::move(FJob);
   FLastQueue = std::move(FQueue);

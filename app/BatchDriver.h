@@ -19,7 +19,6 @@ namespace tarnick {
 struct BatchRequest {
   std::vector<std::string> Sources;
   ConversionSettings Settings;
-  std::string ScratchFolder;  // where the preview is written
   std::string EncoderFolder;  // looked in before PATH; empty: PATH only
 };
 
@@ -62,7 +61,8 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   // IBatchEvents, passed on to the progress window and the subscribers.
   void BatchStarted(const BatchPlan& plan) override;
   void PassStarted(const PlannedPass& pass) override;
-  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line) override;
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
+                         const std::string& workFile) override;
   void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
   void PassEnded(const PlannedPass& pass, const PassResult& result) override;
   void BatchEnded(const BatchResult& result) override;
@@ -76,6 +76,7 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   QtTimers FTimers;
   std::unique_ptr<TProgressView> FView;
   std::unique_ptr<EncoderRunner> FRunner;
+  std::string FLogPath;  // of the batch in progress or the last one
   std::unique_ptr<PlanQueue> FQueue;
   std::unique_ptr<BatchJob> FJob;
   // The last batch's job, kept until the next starts: it ended inside its

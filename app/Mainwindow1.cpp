@@ -600,7 +600,6 @@ void TMainForm1::Button0Click() {
   BatchRequest request;
   request.Sources = FSources;
   request.Settings = ReadConversionSettings();
-  request.ScratchFolder = ScratchFolder();
   request.EncoderFolder = EncoderFolder();
   FBatch->Start(request);
 }

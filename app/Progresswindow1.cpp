@@ -161,6 +161,16 @@ void TProgressView::PassStarted(const PlannedPass& pass) {
   FForm->Image1->Clear();
 }
 
+void TProgressView::ConversionStarted(const PlannedPass&, const std::vector<std::string>&,
+                                      const std::string& workFile) {
+  // The output grows under its work file's name until it is whole.
+  FOutput = workFile;
+}
+
+void TProgressView::PassEnded(const PlannedPass& pass, const PassResult& result) {
+  if (result.End == PassEnd::Done && pass.Pass == pass.Passes) FOutput = pass.Output;
+}
+
 void TProgressView::PreviewReady(const PlannedPass&, const std::string& jpegPath) {
   if (!FForm) return;
   // A preview that is no JPEG leaves the picture clear.

@@ -114,7 +114,10 @@ class TProgressView : public IBatchEvents, public IProgressSource {
 
   void BatchStarted(const BatchPlan& plan) override;
   void PassStarted(const PlannedPass& pass) override;
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
+                         const std::string& workFile) override;
   void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
+  void PassEnded(const PlannedPass& pass, const PassResult& result) override;
   void BatchEnded(const BatchResult& result) override;
 
   std::string CurrentSource() const override { return FSource; }

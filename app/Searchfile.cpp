@@ -1,5 +1,7 @@
 #include "app/Searchfile.h"
 
+#include "platform/Volumes.h"
+
 #include "engine/PathStyle.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileIdentity.h"
@@ -103,8 +105,11 @@ bool TSearchDir::Search() {
       const DirectoryEntry& e = subfolders[i];
       if (e.IsSymbolicLink) fresh[i] = walked.emplace(e.Device, e.Inode).second;
       if (!fresh[i]) continue;
-      IgnoreSubDir = false;
       std::string path = folder + e.Name;
+      // Links, and mounts below the root, never lead into the kernel's
+      // file systems (/proc, /sys, /dev).
+      if ((e.IsSymbolicLink || e.Device != rootId.Device) && OnPseudoFileSystem(path)) continue;
+      IgnoreSubDir = false;
       DoFind(path, SearchFileDataFrom(e), IgnoreSubDir, Continue);
       if (!Continue) return false;
       if (!IgnoreSubDir) FQueue.push_back(std::move(path));

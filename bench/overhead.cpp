@@ -122,11 +122,10 @@ std::string Fresh(const QTemporaryDir& work, const char* name) {
   return out;
 }
 
-Cost RunWindow(const ConversionSettings& s, const std::vector<std::string>& sources,
-               const std::string& scratch) {
+Cost RunWindow(const ConversionSettings& s, const std::vector<std::string>& sources) {
   TBatchDriver driver;
   DialogRecorder dialogs;  // a failure's box must not wait for a click
-  BatchRequest request{sources, s, scratch, ""};
+  BatchRequest request{sources, s, ""};
   const double own = OwnCpu(), children = ChildrenCpu();
   const auto start = std::chrono::steady_clock::now();
   const BatchResult r = apptest::RunBatch(driver, request, 3600 * 1000);
@@ -203,7 +202,7 @@ void BM_BatchAgainstBareLines(benchmark::State& state) {
           args.insert(args.end(), clips.Paths.begin(), clips.Paths.end());
           program = RunChild(args);
         } else {
-          program = RunWindow(s, clips.Paths, scratch);
+          program = RunWindow(s, clips.Paths);
         }
       };
       if (round % 2 == 0) {

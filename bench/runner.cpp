@@ -127,8 +127,13 @@ struct ListedFiles : IFileOps {
   bool ForceDirectories(const std::string&) override { return true; }
   std::int64_t FileSize(const std::string&) const override { return -1; }
   bool IsCompleteMp4(const std::string&) const override { return true; }
-  bool IsSideThumbnailImage(const std::string&) const override { return false; }
-  std::string ChangeStamp(const std::string&) const override { return {}; }
+  bool MayTakeName(const std::string&) const override { return true; }
+  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string&, std::string& error) override {
+    error = "not here";
+    return nullptr;
+  }
+  PublishResult Publish(IWorkFile&, const std::string&) override { return {}; }
+  void RemoveStaleWorkFiles(const std::string&) override {}
   FileIdentity Identify(const std::string& path) const override {
     FileIdentity id;
     id.Path = path;

@@ -114,13 +114,16 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
                                          running, loop));
   }
 
-  // A quit request (Ctrl-C, SIGTERM, a closed terminal) is a cancel: the
-  // partial outputs go and no further file is handed out.
+  // A quit request (Ctrl-C, SIGTERM, a closed terminal, a reader that
+  // closed the output) is a cancel: the work files go and no further file
+  // is handed out.
   int interruptSignal = 0;
-  InstallQuitSignalHandler([&] {
-    if (interruptSignal == 0) interruptSignal = LastQuitSignal();
-    for (auto& j : jobs) j->Run.Stop();
-  });
+  InstallQuitSignalHandler(
+      [&] {
+        if (interruptSignal == 0) interruptSignal = LastQuitSignal();
+        for (auto& j : jobs) j->Run.Stop();
+      },
+      true);
   for (auto& j : jobs) j->Run.Start();
   if (running > 0) loop.exec();
   report.Finish();

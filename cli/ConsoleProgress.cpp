@@ -9,13 +9,10 @@ namespace tarnick {
 void ConsoleProgress::PassStarted(const PlannedPass& pass) {
   report_.PassStarted(pass.FileIndex, pass.Pass, pass.Label(NativePathStyle), pass.Source,
                       pass.Output);
-  if (!pass.SkippedThumbnail.empty())
-    report_.Warning("thumbnail not written: " + pass.SkippedThumbnail +
-                    " exists and is no earlier thumbnail (or is a source); it is kept as it is");
 }
 
 void ConsoleProgress::ConversionStarted(const PlannedPass& pass,
-                                        const std::vector<std::string>& line) {
+                                        const std::vector<std::string>& line, const std::string&) {
   if (verbose_) report_.Warning("run: " + ShellQuoted(line));
   // A second pass knows the length from the first.
   auto known = durations_.find(pass.Source);
@@ -87,7 +84,9 @@ std::string ConsoleProgress::FailureText(const PassResult& r) {
     case PassFailure::EncoderCrashed:
       return "the encoder crashed";
     case PassFailure::WriteError:
-      return r.Run.WriteError;
+      return "the output could not be written" + (r.Detail.empty() ? "" : ": " + r.Detail);
+    case PassFailure::OutputNameTaken:
+      return "not saved: a file this program did not make took the output's name meanwhile";
     case PassFailure::ExitCode: {
       const std::string last =
           LastNonEmptyLine(ReadLogTail(r.Run.LogPath, r.Run.LogStart, 64 << 10));
@@ -99,7 +98,7 @@ std::string ConsoleProgress::FailureText(const PassResult& r) {
       // Its last words would tell of a run that went well.
       return "the encoder wrote no output";
     case PassFailure::IncompleteOutput:
-      return "the output is no complete MP4 (its index is missing)";
+      return "the output is no complete MP4 (cut short or without its index)";
     case PassFailure::Unexpected:
       return r.Run.Started ? "an error of unknown cause occurred"
                            : "not converted: the pass failed before the encoder started";

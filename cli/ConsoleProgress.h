@@ -18,7 +18,8 @@ class ConsoleProgress : public IBatchEvents {
       : report_(report), verbose_(verbose) {}
 
   void PassStarted(const PlannedPass& pass) override;
-  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line) override;
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
+                         const std::string& workFile) override;
   void Progress(const PlannedPass& pass, const RunProgress& progress) override;
   void PassEnded(const PlannedPass& pass, const PassResult& result) override;
   void BatchEnded(const BatchResult& result) override;

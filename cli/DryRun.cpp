@@ -49,10 +49,6 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
           << "\n";
       continue;
     }
-    if (!pass.SkippedThumbnail.empty())
-      err << "tarnick-cli: " << pass.SkippedThumbnail
-          << ": exists and is no earlier thumbnail (or is a source); "
-          << "the thumbnail would not be written\n";
     if (style == DryRunStyle::Described) {
       out << MakeConversionCommand(NativePathStyle, plan.Settings, pass.Source, pass.Output,
                                    pass.Passes, pass.Pass)

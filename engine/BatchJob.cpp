@@ -50,8 +50,9 @@ void BatchJob::Start() {
   running_ = true;
   try {
     events_.BatchStarted(queue_.Plan());
-    // A folder that cannot be made shows up as failed runs.
-    files_.ForceDirectories(queue_.Plan().Settings.OutputFolder);
+    // A folder that cannot be made shows up as failed passes.
+    const std::string& folder = queue_.Plan().Settings.OutputFolder;
+    if (files_.ForceDirectories(folder)) files_.RemoveStaleWorkFiles(folder);
   } catch (...) {
     Finish(BatchEnd::Aborted);
     return;
@@ -99,6 +100,7 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
   conversionResult_.reset();
   previewLooked_ = true;
   previewOfThisPass_ = false;
+  side_.reset();
   try {
     events_.PassStarted(pass);
     if (pass.Refusal) {
@@ -110,11 +112,20 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       events_.PassEnded(pass, refused);
       return false;
     }
-    // What stood at the output before this file's first run: only what its
-    // runs wrote there is ever removed.
-    if (pass.Pass == 1 || stampedOutput_ != pass.Output) {
-      stampedOutput_ = pass.Output;
-      outputBefore_ = files_.ChangeStamp(pass.Output);
+    // The passes of one file write one work file; the first makes it.
+    if (pass.Pass == 1 || !work_) {
+      work_.reset();
+      std::string error;
+      work_ = files_.CreateWorkFile(pass.Output, error);
+      if (!work_) {
+        result_.AnyPassFailed = true;
+        PassResult failed;
+        failed.End = PassEnd::Failed;
+        failed.Failure = PassFailure::WriteError;
+        failed.Detail = error;
+        events_.PassEnded(pass, failed);
+        return false;
+      }
     }
     const std::string& preview = queue_.Plan().PreviewPath;
     const bool previewBusy = std::any_of(thumbnails_.begin(), thumbnails_.end(), [](auto& t) {
@@ -141,9 +152,10 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       } catch (...) {
       }
     };
-    conversion_ =
-        runner_.Start(RunOf(queue_.Plan(), pass, EncoderRunKind::Conversion), std::move(callbacks));
-    events_.ConversionStarted(pass, conversion_->CommandLine());
+    EncoderRun run = RunOf(queue_.Plan(), pass, EncoderRunKind::Conversion);
+    run.Output = work_->Path();
+    conversion_ = runner_.Start(run, std::move(callbacks));
+    events_.ConversionStarted(pass, conversion_->CommandLine(), work_->Path());
     return true;
   } catch (...) {
     result_.AnyPassFailed = true;
@@ -164,24 +176,46 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
 }
 
 void BatchJob::StartThumbnail(EncoderRunKind kind) {
-  const EncoderRun run = RunOf(queue_.Plan(), *pass_, kind);
+  EncoderRun run = RunOf(queue_.Plan(), *pass_, kind);
   auto thumbnail = std::make_shared<Thumbnail>();
   thumbnail->Kind = kind;
   thumbnail->Output = run.Output;
+  if (kind == EncoderRunKind::SideThumbnail) {
+    // No thumbnail is better than one written over another file.
+    std::string error;
+    thumbnail->Work = files_.CreateWorkFile(run.Output, error);
+    if (!thumbnail->Work) return;
+    run.Output = thumbnail->Work->Path();
+  }
   std::weak_ptr<Thumbnail> weak = thumbnail;
   IEncoderRunner::Callbacks callbacks;
-  callbacks.Ended = Later([this, weak, kind](const RunOutcome&) {
+  callbacks.Ended = Later([this, weak, kind](const RunOutcome& outcome) {
     auto t = weak.lock();
     if (!t) return;
     t->Ended = true;
-    if (t->RemoveOnEnd) files_.Delete(t->Output);
+    if (t->Work) {
+      t->Whole = !t->RemoveOnEnd && outcome.Started && outcome.NormalExit &&
+                 outcome.ExitCode == 0 && files_.FileSize(t->Work->Path()) > 0;
+      SettleSideThumbnail(*t);
+    } else if (t->RemoveOnEnd) {
+      files_.Delete(t->Output);
+    }
     if (kind == EncoderRunKind::PreviewThumbnail && previewOfThisPass_ && !previewLooked_)
       PreviewLook();
     std::erase_if(thumbnails_, [&](auto& x) { return x == t; });
     MaybeEnd();
   });
   thumbnails_.push_back(thumbnail);
+  if (kind == EncoderRunKind::SideThumbnail) side_ = thumbnail;
   thumbnail->Process = runner_.Start(run, std::move(callbacks));
+}
+
+// A side thumbnail takes its name only beside a converted output, once both
+// its run and its file's last pass have ended.
+void BatchJob::SettleSideThumbnail(Thumbnail& t) {
+  if (!t.Work || !t.Ended || !t.FileDone) return;
+  if (*t.FileDone && t.Whole) files_.Publish(*t.Work, t.Output);
+  t.Work.reset();
 }
 
 void BatchJob::PreviewLook() {
@@ -215,15 +249,23 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
     r.Failure = PassFailure::EncoderCrashed;
   else if (run.ExitCode != 0)
     r.Failure = PassFailure::ExitCode;
-  else if (!run.WriteError.empty())
-    r.Failure = PassFailure::WriteError;
-  else if (!files_.Exists(pass_->Output))
+  else if (!work_ || files_.FileSize(work_->Path()) <= 0)
     r.Failure = PassFailure::NoOutput;
-  // A full disk lets ffmpeg end with 0 and a file without its index.
-  else if (!files_.IsCompleteMp4(pass_->Output))
+  // A full disk lets ffmpeg end with 0 and a file cut short.
+  else if (!files_.IsCompleteMp4(work_->Path()))
     r.Failure = PassFailure::IncompleteOutput;
   else
     r.End = PassEnd::Done;
+  if (r.End != PassEnd::Done || pass_->Pass < pass_->Passes) return r;
+  // The file's last pass ended well: the output takes its name.
+  const PublishResult published = files_.Publish(*work_, pass_->Output);
+  if (published.Result != Publication::Published) {
+    r.End = PassEnd::Failed;
+    r.Failure = published.Result == Publication::NameTaken ? PassFailure::OutputNameTaken
+                                                           : PassFailure::WriteError;
+    r.Detail = published.Error;
+  }
+  work_.reset();
   return r;
 }
 
@@ -236,7 +278,7 @@ void BatchJob::ConversionEnded(const RunOutcome& outcome) {
       r.Failure = PassFailure::EncoderNotStarted;
     } else if (cancelling_) {
       r.End = PassEnd::Cancelled;
-      RemoveWhatTheRunsWrote();
+      work_.reset();
       // What this file's thumbnail runs wrote goes with its output.
       EndThumbnails(true);
     } else {
@@ -245,7 +287,7 @@ void BatchJob::ConversionEnded(const RunOutcome& outcome) {
       if (r.End == PassEnd::Failed) {
         result_.AnyPassFailed = true;
         // A failed file leaves nothing that looks converted.
-        RemoveWhatTheRunsWrote();
+        work_.reset();
       }
     }
   } catch (...) {
@@ -265,6 +307,10 @@ void BatchJob::TryEndPass() {
   conversionResult_.reset();
   conversion_.reset();
   const PlannedPass& pass = *pass_;
+  if (side_ && !side_->FileDone) {
+    side_->FileDone = r.End == PassEnd::Done;
+    SettleSideThumbnail(*side_);
+  }
   try {
     events_.PassEnded(pass, r);
   } catch (...) {
@@ -282,21 +328,12 @@ void BatchJob::TryEndPass() {
   NextPass();
 }
 
-// A run that failed or was ended before it opened the output leaves an
-// earlier file there as it was; what a run wrote goes.
-void BatchJob::RemoveWhatTheRunsWrote() {
-  const std::string now = files_.ChangeStamp(pass_->Output);
-  if (!now.empty() && now != outputBefore_) files_.Delete(pass_->Output);
-}
-
-void BatchJob::EndThumbnails(bool removeWhatTheyWrote) {
+void BatchJob::EndThumbnails(bool dropWhatTheyWrote) {
   for (auto& t : thumbnails_) {
     if (t->Ended) continue;
-    t->RemoveOnEnd = t->RemoveOnEnd || removeWhatTheyWrote;
+    t->RemoveOnEnd = t->RemoveOnEnd || dropWhatTheyWrote;
     t->Process->Terminate();
   }
-  if (removeWhatTheyWrote && pass_ && !pass_->SideThumbnail.empty())
-    files_.Delete(pass_->SideThumbnail);
 }
 
 void BatchJob::Finish(BatchEnd end) {

@@ -33,9 +33,6 @@ struct RunOutcome {
   bool Started = false;     // false: the encoder could not be started
   bool NormalExit = false;  // false: it crashed or was ended by a signal
   int ExitCode = -1;
-  // The encoder's own words when its messages tell of a failed write (a
-  // full disk); empty when they do not.
-  std::string WriteError;
   // Where this run's messages are: the log and the byte they start at.
   std::string LogPath;
   std::uint64_t LogStart = 0;
@@ -91,9 +88,10 @@ enum class PassFailure {
   EncoderNotStarted,
   EncoderCrashed,    // ended by a signal
   ExitCode,          // ended with a non-zero code
-  WriteError,        // its messages tell of a failed write
+  WriteError,        // the output could not be made or named (see Detail)
+  OutputNameTaken,   // a file the program did not make took the name meanwhile
   NoOutput,          // ended well but wrote nothing
-  IncompleteOutput,  // the output is no complete MP4 (no index)
+  IncompleteOutput,  // the output is no complete MP4 (cut short, no index)
   Unexpected         // a step of the pass failed
 };
 
@@ -101,7 +99,8 @@ struct PassResult {
   PassEnd End = PassEnd::Done;
   PassFailure Failure = PassFailure::None;
   std::optional<PassRefusal> Refusal;
-  RunOutcome Run;  // of the conversion; not started for a refused pass
+  RunOutcome Run;      // of the conversion; not started for a refused pass
+  std::string Detail;  // the system's words for a WriteError
 };
 
 enum class BatchEnd {
@@ -124,9 +123,12 @@ class IBatchEvents {
   virtual ~IBatchEvents() = default;
   virtual void BatchStarted(const BatchPlan& /*plan*/) {}
   virtual void PassStarted(const PlannedPass& /*pass*/) {}
-  // The conversion run of the pass started with these arguments.
+  // The conversion run of the pass started with these arguments, writing
+  // `workFile`, which gets the output's name when the file's last pass ends
+  // well.
   virtual void ConversionStarted(const PlannedPass& /*pass*/,
-                                 const std::vector<std::string>& /*arguments*/) {}
+                                 const std::vector<std::string>& /*arguments*/,
+                                 const std::string& /*workFile*/) {}
   // The preview thumbnail of the pass can be read now; it is deleted when
   // this returns.
   virtual void PreviewReady(const PlannedPass& /*pass*/, const std::string& /*jpegPath*/) {}
@@ -159,9 +161,11 @@ class PlanQueue {
 // Runs the passes a queue hands it, one at a time, on asynchronous runs,
 // and reports what happens. For every pass the preview thumbnail, the side
 // thumbnail and the conversion start together; the preview is shown when
-// its run has ended, at most a second after it started. The job owns
-// cancellation: Cancel ends the running conversion, removes what the file's
-// runs wrote and ends the batch.
+// its run has ended, at most a second after it started. Every run writes a
+// work file of its own, which takes the final name only when it ended well;
+// nothing else is ever written or removed. The job owns cancellation:
+// Cancel ends the running conversion, drops the file's work files and ends
+// the batch.
 class BatchJob {
  public:
   BatchJob(PlanQueue& queue, IEncoderRunner& runner, ITimers& timers, IFileOps& files,
@@ -170,7 +174,8 @@ class BatchJob {
   BatchJob(const BatchJob&) = delete;
   BatchJob& operator=(const BatchJob&) = delete;
 
-  // Makes the output folder and starts the first pass. BatchStarted is
+  // Makes the output folder, removes the work files that programs killed
+  // there left behind, and starts the first pass. BatchStarted is
   // reported first and BatchEnded last; a plan of no file reports nothing
   // and leaves the result NothingToDo.
   void Start();
@@ -192,9 +197,8 @@ class BatchJob {
   void PreviewLook();
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
-  void RemoveWhatTheRunsWrote();
   void StartThumbnail(EncoderRunKind kind);
-  void EndThumbnails(bool removeWhatTheyWrote);
+  void EndThumbnails(bool dropWhatTheyWrote);
   void Finish(BatchEnd end);
   void MaybeEnd();
   template <typename F>
@@ -213,8 +217,8 @@ class BatchJob {
   std::vector<std::size_t> file_;  // the passes of the file in progress
   std::size_t nextOfFile_ = 0;
   const PlannedPass* pass_ = nullptr;
-  std::string stampedOutput_;
-  std::string outputBefore_;  // the output's change stamp before the file's first run
+  // What the file's conversion passes write; it becomes the output.
+  std::unique_ptr<IWorkFile> work_;
   std::unique_ptr<IEncoderProcess> conversion_;
   std::optional<PassResult> conversionResult_;
   bool cancelling_ = false;
@@ -230,10 +234,15 @@ class BatchJob {
   struct Thumbnail {
     std::unique_ptr<IEncoderProcess> Process;
     EncoderRunKind Kind = EncoderRunKind::SideThumbnail;
-    std::string Output;
+    std::string Output;               // the final name
+    std::unique_ptr<IWorkFile> Work;  // a side thumbnail's; the preview writes its own
     bool Ended = false;
     bool RemoveOnEnd = false;
+    bool Whole = false;            // ended well with a picture
+    std::optional<bool> FileDone;  // whether its file was converted, once known
   };
+  void SettleSideThumbnail(Thumbnail& t);
+  std::shared_ptr<Thumbnail> side_;  // of the pass in progress
   std::vector<std::shared_ptr<Thumbnail>> thumbnails_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

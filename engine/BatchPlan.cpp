@@ -18,7 +18,8 @@ namespace {
 // name, so many equal names cost no more than one.
 class OutputNames {
  public:
-  OutputNames(PathStyle style, const IFileIdentity& files) : style_(style), files_(files) {}
+  OutputNames(PathStyle style, const IFileOps& files, bool sideThumbnails)
+      : style_(style), files_(files), sideThumbnails_(sideThumbnails) {}
 
   void AddSource(const std::string& source) { sources_.insert(files_.Identify(source).Key()); }
 
@@ -36,9 +37,17 @@ class OutputNames {
     auto inUse = [&](const std::string& path) {
       const FileIdentity id = files_.Identify(path);
       if (taken_.count(id.NameKey()) != 0) return true;
-      if (!id.Exists()) return false;
-      const std::string key = id.Key();
-      return takenFiles_.count(key) != 0 || (key != sourceKey && sources_.count(key) != 0);
+      if (id.Exists()) {
+        const std::string key = id.Key();
+        if (takenFiles_.count(key) != 0 || (key != sourceKey && sources_.count(key) != 0))
+          return true;
+      }
+      // A file the program did not make keeps its name, and so does the
+      // output whose thumbnail name it bears.
+      if (!files_.MayTakeName(path)) return true;
+      if (!sideThumbnails_) return false;
+      const std::string side = MakeSideThumbnailPath(style_, path);
+      return IsSource(files_.Identify(side)) || !files_.MayTakeName(side);
     };
     int& next = nextNumber_[baseId.NameKey()];
     std::string out = next == 0 ? base : NumberedOutputPath(base, next);
@@ -62,7 +71,8 @@ class OutputNames {
   }
 
   PathStyle style_;
-  const IFileIdentity& files_;
+  const IFileOps& files_;
+  bool sideThumbnails_;
   std::unordered_map<std::string, std::string> bySource_;
   std::unordered_set<std::string> taken_;       // names given
   std::unordered_set<std::string> takenFiles_;  // existing files given
@@ -96,11 +106,13 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
   plan.Outputs.resize(sources.size());
   if (sources.empty()) return plan;
 
-  OutputNames names(style, files);
+  OutputNames names(style, files, settings.SideThumbnail);
   for (const std::string& s : sources) names.AddSource(s);
-  const std::string preview = MakePreviewThumbnailPath(style, scratchFolder);
-  // A source that happens to bear the preview's name is never written over.
-  if (!names.IsSource(files.Identify(preview))) plan.PreviewPath = preview;
+  // No scratch folder, no preview. A source that happens to bear the
+  // preview's name is never written over.
+  const std::string preview =
+      scratchFolder.empty() ? "" : MakePreviewThumbnailPath(style, scratchFolder);
+  if (!preview.empty() && !names.IsSource(files.Identify(preview))) plan.PreviewPath = preview;
 
   const int passes = settings.Passes();
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -112,15 +124,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
     plan.Outputs[i] = output;
     const FileIdentity outputId = files.Identify(output);
 
-    std::string side, skipped;
-    if (settings.SideThumbnail) {
-      side = MakeSideThumbnailPath(style, output);
-      // Only a missing file or an earlier thumbnail of no source is replaced.
-      const FileIdentity id = files.Identify(side);
-      if (names.IsSource(id) ||
-          (id.Exists() && (id.Kind != FileKind::Regular || !files.IsSideThumbnailImage(side))))
-        skipped = std::exchange(side, std::string());
-    }
+    const std::string side = settings.SideThumbnail ? MakeSideThumbnailPath(style, output) : "";
     for (int p = 1; p <= passes; ++p) {
       PlannedPass pass;
       pass.FileIndex = static_cast<int>(i);
@@ -132,10 +136,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
           RefusalOf(sourceId, outputId,
                     MakeConversionCommand(style, settings, source, output, passes, p).Text);
       // The thumbnail comes with the pass that leaves the output.
-      if (p == passes && !pass.Refusal) {
-        pass.SideThumbnail = side;
-        pass.SkippedThumbnail = skipped;
-      }
+      if (p == passes && !pass.Refusal) pass.SideThumbnail = side;
       plan.Passes.push_back(std::move(pass));
     }
   }

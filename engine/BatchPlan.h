@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,25 @@ enum class PassRefusal {
   NoSuchSource     // the source is gone
 };
 
+// A private file a run writes before it is given its final name. Dropping
+// the handle of a file that was not published removes it.
+class IWorkFile {
+ public:
+  virtual ~IWorkFile() = default;
+  virtual const std::string& Path() const = 0;
+};
+
+enum class Publication {
+  Published,
+  NameTaken,  // a file without the program's mark appeared at the name
+  Failed
+};
+
+struct PublishResult {
+  Publication Result = Publication::Failed;
+  std::string Error;  // the system's words when it failed
+};
+
 // What the batch asks of the file system.
 class IFileOps : public IFileIdentity {
  public:
@@ -36,13 +56,19 @@ class IFileOps : public IFileIdentity {
   // True when the file is a whole MP4: its top-level boxes, read by their
   // headers, end with the file and hold a "moov".
   virtual bool IsCompleteMp4(const std::string& path) const = 0;
-  // True when the file is a JPEG of the side thumbnail's size (160x120),
-  // as an earlier batch leaves it.
-  virtual bool IsSideThumbnailImage(const std::string& path) const = 0;
-  // Changes whenever the file is written, cut short or replaced (its
-  // device, inode, size and times); empty when nothing is there. Taken
-  // without opening the file.
-  virtual std::string ChangeStamp(const std::string& path) const = 0;
+  // True when a new file may take this name: nothing stands there, not
+  // even a link, or a file this program made (it carries the program's
+  // mark, also through a link). Nothing else is ever replaced.
+  virtual bool MayTakeName(const std::string& path) const = 0;
+  // A new private file the runs write in place of `finalPath` (beside it,
+  // or in a short private folder when its path is too long for the
+  // encoder); null when none could be made, with the reason in `error`.
+  virtual std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
+                                                    std::string& error) = 0;
+  // Gives a whole work file its final name (see MayTakeName).
+  virtual PublishResult Publish(IWorkFile& work, const std::string& finalPath) = 0;
+  // Removes work files in `folder` left by programs that no longer run.
+  virtual void RemoveStaleWorkFiles(const std::string& folder) = 0;
 };
 
 // One pass of one file, as decided before any run.
@@ -54,9 +80,6 @@ struct PlannedPass {
   std::string Output;
   // The side thumbnail this pass writes; empty for none.
   std::string SideThumbnail;
-  // A side thumbnail left out: its name is a source of the batch or a file
-  // that is no earlier thumbnail.
-  std::string SkippedThumbnail;
   std::optional<PassRefusal> Refusal;
 
   // "a.avi -> a.mp4", the progress window's first line.
@@ -66,7 +89,9 @@ struct PlannedPass {
 // Every pass of a batch in the order they run. Output names are decided
 // here once: a later, different source with the same name gets
 // "name (2).mp4", no output is ever a source of the list, and the passes of
-// one source share their output.
+// one source share their output. A name where a file stands that the
+// program did not make (no mark), at the output or at its side thumbnail,
+// is passed over for the next number: "name (2).mp4" and "name (2).jpg".
 struct BatchPlan {
   ConversionSettings Settings;
   int FileCount = 0;  // the length of the source list

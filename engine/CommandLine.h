@@ -19,6 +19,9 @@ inline constexpr std::string_view SideThumbnailExtension = ".jpg";
 inline constexpr std::string_view PreviewThumbnailName = "_thumb.jpg";
 inline constexpr int SideThumbnailWidth = 160;
 inline constexpr int SideThumbnailHeight = 120;
+// What marks an output (its MP4 comment) or a thumbnail (a JPEG comment
+// segment) as made by this program: only such a file is ever replaced.
+inline constexpr std::string_view ProgramMark = "Made with Tarnick for PSP";
 
 // What an encoder run is for.
 enum class EncoderRunKind { PreviewThumbnail, SideThumbnail, Conversion };

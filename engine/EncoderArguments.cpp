@@ -83,6 +83,8 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   // The index before the data: a player reading from a slow Memory Stick
   // starts at once. The first of two passes is replaced anyway.
   if (!firstOfTwo) a.insert(a.end(), {"-movflags", "+faststart"});
+  // The mark by which a later batch knows this file as its own to replace.
+  a.insert(a.end(), {"-metadata", "comment=" + std::string(ProgramMark)});
   if (twoPass) a.insert(a.end(), {"-passlogfile", places.PassLogPrefix});
   a.push_back(AbsoluteForEncoder(run.Output));
   return a;
@@ -95,7 +97,7 @@ std::vector<std::string> ThumbnailArguments(const EncoderRun& run) {
       preview ? "80x60"
               : std::to_string(SideThumbnailWidth) + "x" + std::to_string(SideThumbnailHeight);
   // "-update 1": one picture under its own name, so a "%" in it stays a
-  // letter. "-y": a thumbnail follows its output, which is replaced too.
+  // letter. "-y": the run writes into its own work file, made beforehand.
   return {"-i",
           AbsoluteForEncoder(run.Source),
           "-f",

@@ -9,7 +9,10 @@
 #include <QTimer>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -20,6 +23,7 @@
 #include "platform/EncoderLocator.h"
 #include "platform/EncoderLog.h"
 #include "platform/EncoderProgress.h"
+#include "platform/PrivateFolder.h"
 
 namespace tarnick {
 
@@ -37,8 +41,13 @@ std::string EncoderLogPath(const std::string& name) {
   return dir.filePath(QString::fromStdString(name)).toStdString();
 }
 
-std::string DefaultEncoderLogPath() {
-  return EncoderLogPath("ffmpeg.log");
+std::string NewEncoderLogPath(const std::string& prefix) {
+  // Two windows never write into one log.
+  std::string path = EncoderLogPath(prefix + "-XXXXXX.log");
+  const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+  if (fd < 0) return std::string();
+  ::close(fd);
+  return path;
 }
 
 // The handle of one run. The QProcess lives until its run has ended, even
@@ -86,7 +95,8 @@ class EncoderRunner::Process : public IEncoderProcess {
 EncoderRunner::EncoderRunner(std::string encoderFolder, std::string logPath, bool reportProgress)
     : encoderFolder_(std::move(encoderFolder)),
       logPath_(std::move(logPath)),
-      reportProgress_(reportProgress) {
+      reportProgress_(reportProgress),
+      private_(std::make_unique<PrivateFolder>()) {
   QFile log(QString::fromStdString(logPath_));
   if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) log.close();
 }
@@ -96,6 +106,15 @@ EncoderRunner::~EncoderRunner() = default;
 const EncoderLocation& EncoderRunner::Location() const {
   if (!location_) location_ = LocateEncoder(encoderFolder_);
   return *location_;
+}
+
+std::string EncoderRunner::PrivateFolderPath() const {
+  return private_->Path();
+}
+
+QString EncoderRunner::PrivatePlace(const char* name) const {
+  const std::string& folder = private_->Path();
+  return QDir(folder.empty() ? QDir::tempPath() : QString::fromStdString(folder)).filePath(name);
 }
 
 std::string EncoderRunner::EncoderPath() const {
@@ -128,8 +147,7 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   if (conversion && run.Passes == 2) {
     // Pass 1 starts a fresh statistics folder; the last pass drops it.
     if (run.Pass == 1 || !passLogDir_)
-      passLogDir_ =
-          std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath(PassLogFolderTemplate));
+      passLogDir_ = std::make_shared<QTemporaryDir>(PrivatePlace(PassLogFolderTemplate));
     if (passLogDir_->isValid())
       places.PassLogPrefix = passLogDir_->filePath(PassLogName).toStdString();
     passLogDir = passLogDir_;
@@ -138,8 +156,7 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   std::shared_ptr<ProgressReport> report;
   if (conversion && reportProgress_) {
     if (!progressDir_)
-      progressDir_ =
-          std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath("tarnick-cli-XXXXXX"));
+      progressDir_ = std::make_unique<QTemporaryDir>(PrivatePlace("progress-XXXXXX"));
     if (progressDir_->isValid()) {
       places.ProgressPath = progressDir_->filePath("progress.txt").toStdString();
       QFile::remove(QString::fromStdString(places.ProgressPath));
@@ -231,7 +248,6 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
                      o.Started = true;
                      o.NormalExit = status == QProcess::NormalExit;
                      o.ExitCode = code;
-                     o.WriteError = FindWriteErrorInLog(logPath, logStart);
                      o.LogPath = logPath;
                      o.LogStart = logStart;
                      passLogDir.reset();

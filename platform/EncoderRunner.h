@@ -7,9 +7,12 @@
 #include "engine/BatchJob.h"
 #include "platform/EncoderLocator.h"
 
+class QString;
 class QTemporaryDir;
 
 namespace tarnick {
+
+class PrivateFolder;
 
 // Runs the encoder as hidden child processes on QProcess, never through a
 // shell and never waited for: each run's end comes as a call from the event
@@ -32,6 +35,10 @@ class EncoderRunner : public IEncoderRunner {
   // The encoder, empty when there is none; looked for at the first run and
   // kept for the runner's life.
   std::string EncoderPath() const;
+  // The runner's own folder for what its runs write besides the outputs
+  // (pass statistics, progress, a preview): no other runner or program
+  // shares it, and it goes with the runner. Empty when none could be made.
+  std::string PrivateFolderPath() const;
 
   static constexpr int KillAfterMs = 3000;
   static constexpr int ProgressPollMs = 250;
@@ -40,19 +47,21 @@ class EncoderRunner : public IEncoderRunner {
 
  private:
   const EncoderLocation& Location() const;
+  QString PrivatePlace(const char* name) const;
 
   std::string encoderFolder_;
   mutable std::optional<EncoderLocation> location_;
   std::string logPath_;
   bool reportProgress_;
+  std::unique_ptr<PrivateFolder> private_;
   // Two-pass statistics live here from the first pass to the last.
   std::shared_ptr<QTemporaryDir> passLogDir_;
   std::unique_ptr<QTemporaryDir> progressDir_;
 };
 
-// The private folder of a two-pass run's statistics, as a QTemporaryDir
-// template in the temporary folder; the statistics are "<folder>/pass".
-inline constexpr const char* PassLogFolderTemplate = "tarnick-pass-XXXXXX";
+// The folder of a two-pass run's statistics, as a QTemporaryDir template in
+// the runner's private folder; the statistics are "<folder>/pass".
+inline constexpr const char* PassLogFolderTemplate = "pass-XXXXXX";
 inline constexpr const char* PassLogName = "pass";
 
 // The one-shot timers of the Qt event loop.
@@ -63,7 +72,8 @@ class QtTimers : public ITimers {
 
 // A log file of the encoder's messages in the user's private cache folder.
 std::string EncoderLogPath(const std::string& name);
-// Where the program keeps the encoder's messages of the last batches.
-std::string DefaultEncoderLogPath();
+// A new log file of its own in the same folder, "<prefix>-XXXXXX.log",
+// for one window's batch; empty when none could be made.
+std::string NewEncoderLogPath(const std::string& prefix);
 
 }  // namespace tarnick

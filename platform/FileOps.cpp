@@ -14,7 +14,8 @@
 #include "engine/CommandLine.h"
 #include "engine/Exception.h"
 #include "platform/FileIdentity.h"
-#include "platform/JpegDecode.h"
+#include "platform/PrivateFolder.h"
+#include "platform/WorkFile.h"
 
 namespace tarnick {
 
@@ -86,21 +87,44 @@ bool FileOps::IsCompleteMp4(const std::string& path) const {
   return IsCompleteMp4File(path);
 }
 
-bool FileOps::IsSideThumbnailImage(const std::string& path) const {
-  if (FileSizeOf(path) < 0) return false;
-  const auto size = DecodedJpegFileSize(path);
-  return size && size->Width == SideThumbnailWidth && size->Height == SideThumbnailHeight;
+bool FileOps::MayTakeName(const std::string& path) const {
+  struct stat st {};
+  if (path.empty()) return false;
+  // Nothing there, or a name that cannot be there (a folder that is a file,
+  // a name too long): no one's file can be harmed, and a write would fail.
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  return CarriesProgramMark(path);
 }
 
-std::string FileOps::ChangeStamp(const std::string& path) const {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
-  // Opening with truncation moves the change time even where the size
-  // comes out the same.
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-         std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
-         std::to_string(st.st_ctim.tv_nsec);
+std::unique_ptr<IWorkFile> FileOps::CreateWorkFile(const std::string& finalPath,
+                                                   std::string& error) {
+  const auto slash = finalPath.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  const std::string_view ext =
+      finalPath.size() >= SideThumbnailExtension.size() &&
+              finalPath.substr(finalPath.size() - 4) == SideThumbnailExtension
+          ? SideThumbnailExtension
+          : OutputExtension;
+  if (folder.size() + 32 >= EncoderPathLimit) {
+    if (!shortFolder_) shortFolder_ = std::make_shared<PrivateFolder>();
+    folder = shortFolder_->Path();
+    if (folder.empty()) {
+      error = "no private folder for a work file";
+      return nullptr;
+    }
+  }
+  return WorkFile::Create(folder, ext, &error);
+}
+
+PublishResult FileOps::Publish(IWorkFile& work, const std::string& finalPath) {
+  auto* own = dynamic_cast<WorkFile*>(&work);
+  if (!own) return PublishResult{Publication::Failed, "not a work file"};
+  return PublishWorkFile(*own, finalPath);
+}
+
+void FileOps::RemoveStaleWorkFiles(const std::string& folder) {
+  tarnick::RemoveStaleWorkFiles(folder);
 }
 
 FileIdentity FileOps::Identify(const std::string& path) const {

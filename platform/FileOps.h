@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/BatchPlan.h"
 
 namespace tarnick {
+
+class PrivateFolder;
 
 // File operations on the local file system.
 class FileOps : public IFileOps {
@@ -15,9 +18,19 @@ class FileOps : public IFileOps {
   bool ForceDirectories(const std::string& path) override;
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
-  bool IsSideThumbnailImage(const std::string& path) const override;
-  std::string ChangeStamp(const std::string& path) const override;
+  bool MayTakeName(const std::string& path) const override;
+  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
+                                            std::string& error) override;
+  PublishResult Publish(IWorkFile& work, const std::string& finalPath) override;
+  void RemoveStaleWorkFiles(const std::string& folder) override;
   FileIdentity Identify(const std::string& path) const override;
+
+  // A path the encoder takes whole (its picture writer cuts longer names).
+  static constexpr std::size_t EncoderPathLimit = 1000;
+
+ private:
+  // Work files whose path beside the output would be too long.
+  std::shared_ptr<PrivateFolder> shortFolder_;
 };
 
 // Size in bytes of a file that another process may still be writing, taken

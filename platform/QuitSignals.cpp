@@ -31,12 +31,18 @@ void OnSignal(int signal) {
   (void)ignored;
 }
 
-void SetAction(void (*action)(int)) {
+void SetAction(void (*action)(int), bool brokenPipe) {
   struct sigaction sa {};
   sa.sa_handler = action;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int s : kSignals) ::sigaction(s, &sa, nullptr);
+  if (action == SIG_DFL) {
+    sa.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+  } else if (brokenPipe) {
+    ::sigaction(SIGPIPE, &sa, nullptr);
+  }
 }
 
 }  // namespace
@@ -45,9 +51,9 @@ int LastQuitSignal() {
   return g_last;
 }
 
-void InstallQuitSignalHandler(std::function<void()> onQuit) {
+void InstallQuitSignalHandler(std::function<void()> onQuit, bool brokenPipe) {
   if (!onQuit) {
-    SetAction(SIG_DFL);
+    SetAction(SIG_DFL, false);
     Notifier().reset();
     Handler() = nullptr;
     return;
@@ -63,7 +69,7 @@ void InstallQuitSignalHandler(std::function<void()> onQuit) {
       if (Handler()) Handler()();
     });
   }
-  SetAction(&OnSignal);
+  SetAction(&OnSignal, brokenPipe);
 }
 
 }  // namespace tarnick

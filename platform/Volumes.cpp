@@ -1,5 +1,7 @@
 #include "platform/Volumes.h"
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #ifdef __linux__
 #include <mntent.h>
@@ -70,6 +72,21 @@ std::vector<Mount> MountTable() {
 }
 
 }  // namespace
+
+bool OnPseudoFileSystem(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  const std::string resolved(real);
+  std::free(real);
+  // The last mount over the longest root holding the path is the one seen.
+  const Mount* holder = nullptr;
+  const std::vector<Mount> mounts = MountTable();
+  for (const Mount& m : mounts)
+    if ((m.Root == "/" || StartsWithFolder(resolved, m.Root)) &&
+        (!holder || m.Root.size() >= holder->Root.size()))
+      holder = &m;
+  return holder ? IsPseudoFileSystem(holder->Type, holder->Root) : IsPseudoFileSystem("", resolved);
+}
 
 std::vector<std::string> SystemVolumeSource::VolumeRoots() {
   std::vector<std::string> roots;

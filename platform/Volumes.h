@@ -54,6 +54,11 @@ class ScopedVolumeSource {
 // ...); RAM disks (tmpfs, ramfs) do.
 bool IsPseudoFileSystem(const std::string& type, const std::string& rootPath);
 
+// True when the folder `path` (links followed) lies on such a file system:
+// a walk through dropped folders does not go there (a link to /proc would
+// list hundreds of thousands of entries).
+bool OnPseudoFileSystem(const std::string& path);
+
 // A path below a volume root: "/" and "PSP" give "/PSP", "/media/ms" gives
 // "/media/ms/PSP".
 std::string VolumePath(const std::string& root, const std::string& name);

@@ -11,11 +11,14 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "app/BatchDriver.h"
 #include "app/BatchWait.h"
+#include "platform/FileOps.h"
 #include "platform/JpegImage.h"
+#include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
 #include "toolkit/Dialogs.h"
 
@@ -34,9 +37,7 @@ struct Host {
   apptest::EnabledChanges watch{main};
   std::vector<bool>& enabled = watch.Changes;  // every change, in order
 
-  BatchRequest Request() const {
-    return BatchRequest{sources, settings, programFolder, programFolder};
-  }
+  BatchRequest Request() const { return BatchRequest{sources, settings, programFolder}; }
 };
 
 // What the progress window showed, seen while the encoder ran.
@@ -84,6 +85,12 @@ class ProgressBatch : public ::testing::Test {
   }
 
   std::string Out(const std::string& name) { return enc.Path("out/" + name); }
+  // The conversion in progress has begun its work file: that file, or empty.
+  std::string Writing() {
+    const std::string p = driver.View().CurrentOutput();
+    const bool work = IsWorkFileName(p.substr(p.rfind('/') + 1));
+    return work && Exists(p) ? p : std::string();
+  }
 
   FakeEncoderFolder enc;
   Host host;
@@ -101,11 +108,17 @@ TEST_F(ProgressBatch, ThreeFilesShowNamesBarPreviewAndGrowingSizes) {
   ScopedEnv gated("FAKE_FFMPEG_GATE", gate);
   ScopedEnv bytes("FAKE_FFMPEG_BYTES", "300000");
   bool saved = false;
+  std::map<std::string, std::string> half;  // the size first seen, per output
   onLook = [&](TProgressForm1& form, const Look& look) {
     const std::string shown = look.label2.substr(look.label2.find("-> ") + 3);
-    const std::string output = look.label1.substr(look.label1.find("-> ") + 3);
-    if (shown == "150KB") testsupport::Touch(gate + output + ".1");
-    if (shown != "0KB" && shown != "150KB") testsupport::Touch(gate + output + ".2");
+    // The output grows under its work file's name, which the gate goes by.
+    const std::string current = driver.View().CurrentOutput();
+    const std::string output = current.substr(current.rfind('/') + 1);
+    // Only a label that tells this file's size (not the last one's).
+    const bool own = look.label2 == SizeLabelText(5500, FileSizeOf(current));
+    if (own && shown != "0KB" && half.emplace(output, shown).second)
+      testsupport::Touch(gate + output + ".1");
+    if (own && shown != "0KB" && shown != half[output]) testsupport::Touch(gate + output + ".2");
     // One picture for people to look at: names, sizes and preview shown.
     if (saved || !look.preview || look.position != 1 || shown == "0KB") return;
     QDir().mkpath(TARNICK_ARTIFACT_DIR);
@@ -209,8 +222,9 @@ TEST_F(ProgressBatch, MissingEncoderEndsTheBatchWithTheWindowsBack) {
 TEST_F(ProgressBatch, CancelEndsAHangingRunAndTheBatch) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
   QElapsedTimer sinceClick;
+  std::string work;
   onLook = [&](TProgressForm1& form, const Look&) {
-    if (sinceClick.isValid() || !Exists(Out("a.mp4"))) return;
+    if (sinceClick.isValid() || (work = Writing()).empty()) return;
     sinceClick.start();
     QTest::mouseClick(form.Button1, Qt::LeftButton, {}, QPoint(10, 10));
   };
@@ -220,7 +234,8 @@ TEST_F(ProgressBatch, CancelEndsAHangingRunAndTheBatch) {
   ASSERT_TRUE(sinceClick.isValid());
   EXPECT_LT(sinceClick.elapsed(), 5000);
   EXPECT_EQ(result.End, BatchEnd::Cancelled);
-  EXPECT_FALSE(Exists(Out("a.mp4")));  // the partial output is removed
+  EXPECT_FALSE(Exists(work));          // the partial output is removed
+  EXPECT_FALSE(Exists(Out("a.mp4")));  // and never named
   EXPECT_FALSE(Exists(Out("b.mp4")));  // and nothing more ran
   EXPECT_TRUE(dialogs.Boxes.empty());
   EXPECT_EQ(host.enabled.back(), true);
@@ -260,7 +275,7 @@ TEST_F(ProgressBatch, AbortEndsTheRunningBatch) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
   bool aborted = false;
   onLook = [&](TProgressForm1&, const Look&) {
-    if (aborted || !Exists(Out("a.mp4"))) return;
+    if (aborted || Writing().empty()) return;
     aborted = true;
     driver.Abort();
   };
@@ -272,7 +287,7 @@ TEST_F(ProgressBatch, AbortEndsTheRunningBatch) {
   EXPECT_EQ(host.enabled.back(), true);
 }
 
-// kill -TERM during a batch: the encoder is stopped, its partial output
+// kill -TERM during a batch: the encoder is stopped, its work file
 // removed, and the window closed once the batch is over.
 TEST_F(ProgressBatch, TerminationSignalAbortsTheBatchThenClosesTheWindow) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
@@ -281,7 +296,7 @@ TEST_F(ProgressBatch, TerminationSignalAbortsTheBatchThenClosesTheWindow) {
   driver.QuitOnTerminationSignals(window);
   bool raised = false;
   onLook = [&](TProgressForm1&, const Look&) {
-    if (raised || !Exists(Out("a.mp4"))) return;
+    if (raised || Writing().empty()) return;
     raised = true;
     ::raise(SIGTERM);
   };

@@ -16,6 +16,7 @@
 #include "app/Mainwindow1.h"
 #include "controls/Pcvfadebutton.h"
 #include "platform/JpegImage.h"
+#include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
 #include "toolkit/Dialogs.h"
 
@@ -68,8 +69,11 @@ TEST_F(ProgressMainWindow, DuringABatchTheMainWindowIsDisabledAndRefusesToClose)
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
   w->TakeDroppedPaths({enc.MakeFile("a.avi"), enc.MakeFile("b.avi")});
   bool seen = false, closed = true, mainEnabled = true, cancelEnabled = false;
+  std::string work;
   onWatch = [&](TProgressForm1& form) {
-    if (seen || !fs::exists(enc.Path("out/a.mp4"))) return;
+    // The conversion has begun its work file.
+    work = w->BatchDriver().View().CurrentOutput();
+    if (seen || !IsWorkFileName(fs::path(work).filename().string()) || !fs::exists(work)) return;
     seen = true;
     mainEnabled = w->isEnabled();
     cancelEnabled = form.Button1->isEnabled() && form.isVisible();
@@ -82,7 +86,8 @@ TEST_F(ProgressMainWindow, DuringABatchTheMainWindowIsDisabledAndRefusesToClose)
   EXPECT_FALSE(mainEnabled);
   EXPECT_TRUE(cancelEnabled);  // the progress window is not disabled with it
   EXPECT_FALSE(closed);
-  // Cancelled: the run's output removed, the second file never started.
+  // Cancelled: the run's work file removed, the second file never started.
+  EXPECT_FALSE(fs::exists(work));
   EXPECT_FALSE(fs::exists(enc.Path("out/a.mp4")));
   EXPECT_FALSE(fs::exists(enc.Path("out/b.mp4")));
   EXPECT_TRUE(w->isEnabled());

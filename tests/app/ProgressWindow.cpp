@@ -35,8 +35,13 @@ struct Sizes : IFileOps {
     return it == size.end() ? -1 : it->second;
   }
   bool IsCompleteMp4(const std::string&) const override { return false; }
-  bool IsSideThumbnailImage(const std::string&) const override { return false; }
-  std::string ChangeStamp(const std::string&) const override { return {}; }
+  bool MayTakeName(const std::string&) const override { return true; }
+  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string&, std::string& error) override {
+    error = "not here";
+    return nullptr;
+  }
+  PublishResult Publish(IWorkFile&, const std::string&) override { return {}; }
+  void RemoveStaleWorkFiles(const std::string&) override {}
   FileIdentity Identify(const std::string&) const override { return {}; }
 };
 

@@ -27,6 +27,8 @@
 #include <QJsonObject>
 
 #include "cli/CliTestHelpers.h"
+#include "engine/CommandLine.h"
+#include "platform/WorkFile.h"
 
 namespace tarnick {
 namespace {
@@ -115,6 +117,14 @@ bool WaitFor(Pred pred, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return pred();
+}
+
+// The work file a run writes in `folder`; empty while there is none.
+std::string WorkFileIn(const std::string& folder) {
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(folder, e))
+    if (IsWorkFileName(entry.path().filename().string())) return entry.path().string();
+  return "";
 }
 
 class CliProcess : public ::testing::Test {
@@ -269,8 +279,14 @@ TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
     args.insert(args.end(), {"--no-thumbnail", a, b});
     Child c = MakeChild(args, env, fakePath);
     pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
-    const std::string partial = out_ + "/a.mp4";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(partial) && fs::file_size(partial) > 0; }, 30));
+    std::string partial;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          partial = WorkFileIn(out_);
+          std::error_code e;
+          return !partial.empty() && fs::file_size(partial, e) > 0;
+        },
+        30));
 
     // The conversion's process id, from the fake's record of its run.
     pid_t encoder = 0;
@@ -289,6 +305,7 @@ TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
     kill(pid, SIGINT);
     EXPECT_EQ(WaitExit(pid, 30), 130);
     EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
     EXPECT_FALSE(fs::exists(out_ + "/b.mp4"));
     EXPECT_EQ(kill(encoder, 0), -1);
     EXPECT_EQ(errno, ESRCH);  // gone and reaped, not a zombie of ours
@@ -319,8 +336,8 @@ TEST_F(CliProcess, SourceInTheOutputFolderIsNeverWrittenOver) {
 }
 
 // A pipe in the list is refused at once (never opened, nothing waits on it)
-// and the other file converts; the user's photo keeps its bytes and the
-// program says so.
+// and the other file converts; the user's photo keeps its bytes, and the
+// video and its thumbnail take the next number.
 TEST_F(CliProcess, PipeIsRefusedAndAPhotoBesideTheOutputIsKept) {
   const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
   const std::string video = dir_.Write("out/holiday.avi", "video");
@@ -335,7 +352,9 @@ TEST_F(CliProcess, PipeIsRefusedAndAPhotoBesideTheOutputIsKept) {
   EXPECT_EQ(ReadFile(photo), "a photo of 1200x900");
   EXPECT_NE(r.Out.find("1 converted, 1 failed"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("not a regular file"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Err.find("tarnick-cli: thumbnail not written: " + photo), std::string::npos) << r.Err;
+  EXPECT_NE(r.Out.find("holiday.avi -> holiday (2).mp4"), std::string::npos) << r.Out;
+  EXPECT_TRUE(fs::exists(out_ + "/holiday (2).jpg"));
+  EXPECT_FALSE(fs::exists(out_ + "/holiday.mp4"));
 }
 
 // Relative names that ffmpeg would take for protocols, and names that are
@@ -376,8 +395,10 @@ TEST_F(CliProcess, EveryNameReachesTheEncoderWhole) {
       const std::string stem = folder + "/" + out + "/" + n.substr(0, n.size() - 4);
       if (fake) {
         EXPECT_NE(runs.find("ARG " + folder + "/" + n + "\n"), std::string::npos) << runs;
-        EXPECT_NE(runs.find("ARG " + stem + ".mp4\n"), std::string::npos) << runs;
-        EXPECT_NE(runs.find("ARG " + stem + ".jpg\n"), std::string::npos) << runs;
+        // The runs write work files there, which take the names at the end.
+        EXPECT_NE(runs.find("ARG " + folder + "/" + out + "/.tarnick-"), std::string::npos) << runs;
+        EXPECT_TRUE(fs::exists(stem + ".mp4"));
+        EXPECT_TRUE(fs::exists(stem + ".jpg"));
       } else {
         EXPECT_NE(Probe(stem + ".mp4", "stream=codec_name").find("codec_name=aac"),
                   std::string::npos);
@@ -397,16 +418,18 @@ TEST_F(CliProcess, OutputWithoutItsIndexIsAFailure) {
   const std::string video = dir_.Write("clip.avi", "video");
   auto args = Common();
   args.insert(args.end(), {"--no-thumbnail", video});
-  test::CliRun full =
-      Run(args, {"FAKE_FFMPEG_STDERR=Error writing trailer of x.mp4: No space left on device"},
-          fakePath);
-  EXPECT_EQ(full.Code, ExitFailed) << full.Out;
-  EXPECT_NE(full.Err.find("No space left on device"), std::string::npos) << full.Err;
   test::CliRun cut = Run(args, {"FAKE_FFMPEG_NO_MOOV=1"}, fakePath);
   EXPECT_EQ(cut.Code, ExitFailed) << cut.Out;
   EXPECT_NE(cut.Err.find("no complete MP4"), std::string::npos) << cut.Err;
-  // Neither leaves a file that looks converted.
+  // It leaves no file that looks converted, nor its work file.
   EXPECT_FALSE(fs::exists(out_ + "/clip.mp4"));
+  EXPECT_EQ(WorkFileIn(out_), "");
+  // The encoder's words decide nothing: a name or a tag can hold them.
+  test::CliRun said =
+      Run(args, {"FAKE_FFMPEG_STDERR=Error writing trailer of x.mp4: No space left on device"},
+          fakePath);
+  EXPECT_EQ(said.Code, ExitConverted) << said.Out << said.Err;
+  EXPECT_TRUE(fs::exists(out_ + "/clip.mp4"));
   test::CliRun good = Run(args, {}, fakePath);
   EXPECT_EQ(good.Code, ExitConverted) << good.Out << good.Err;
   EXPECT_TRUE(fs::exists(out_ + "/clip.mp4"));
@@ -485,7 +508,7 @@ TEST_F(CliProcess, FloodOfEncoderMessagesKeepsABoundedLog) {
   const std::string a = dir_.Write("a.avi", "x"), b = dir_.Write("b.avi", "x");
   std::vector<std::string> args = Common();
   args.insert(args.end(), {"--no-thumbnail", a, b});
-  Child c = MakeChild(args, {"FAKE_FFMPEG_STDERR_MB=100", "FAKE_FFMPEG_FAIL=b.mp4"}, fakePath);
+  Child c = MakeChild(args, {"FAKE_FFMPEG_STDERR_MB=100", "FAKE_FFMPEG_FAIL_NAME=b.avi"}, fakePath);
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
   int status = 0;
   struct rusage usage {};
@@ -514,8 +537,7 @@ TEST_F(CliProcess, FloodOfEncoderMessagesKeepsABoundedLog) {
   EXPECT_GT(text.size(), 2u << 20);
   EXPECT_LT(text.size(), 2 * ((1u << 20) + (64u << 10)) + (8u << 10));
   EXPECT_EQ(text.rfind("$ /", 0), 0u);
-  EXPECT_NE(text.find("fake encoder: converting to " + out_ + "/b.mp4\nframe= 1 "),
-            std::string::npos);
+  EXPECT_NE(text.find("fake encoder: converting to " + out_ + "/.tarnick-"), std::string::npos);
   const std::string note = " bytes of messages left out ...]\n";
   const auto first = text.find(note);
   ASSERT_NE(first, std::string::npos);
@@ -584,7 +606,7 @@ TEST_F(CliProcess, FaultTable) {
     // Makes the row's files in `folder`, gives the arguments after the
     // common ones; empty when the row cannot be set up here.
     std::function<std::optional<std::vector<std::string>>(const std::string& folder)> Setup;
-    int Signal;  // sent once the first output exists; 0 for none
+    int Signal;  // sent once the first work file exists; 0 for none
     int Exit;
     std::vector<std::string> Said;  // in what the program wrote
     // Outputs, below the row's folder, that no failed or cancelled run may
@@ -759,7 +781,7 @@ TEST_F(CliProcess, FaultTable) {
     Child c = MakeChild(args, env, fakePath);
     pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
     if (row.Signal != 0) {
-      EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "/out/a.mp4"); }, 30));
+      EXPECT_TRUE(WaitFor([&] { return !WorkFileIn(folder + "/out").empty(); }, 30));
       kill(pid, row.Signal);
     }
     const int code = WaitExit(pid, 60);
@@ -772,6 +794,7 @@ TEST_F(CliProcess, FaultTable) {
       EXPECT_NE(said.find(text), std::string::npos) << text << "\n" << said;
     for (const auto& [path, bytes] : before) EXPECT_EQ(ReadFile(path), bytes) << path;
     for (const auto& gone : row.Gone) EXPECT_FALSE(fs::exists(folder + "/" + gone)) << gone;
+    EXPECT_EQ(WorkFileIn(folder + "/out"), "");
     for (pid_t run : FakeRuns(log))
       EXPECT_TRUE(WaitFor([&] { return !StillRunning(run); }, 10)) << run;
     // What a shell would have made of the names.
@@ -846,8 +869,8 @@ TEST_F(CliProcess, KilledOutrightLeavesNoEncoderRunning) {
   args.insert(args.end(), {"--no-thumbnail", a});
   Child c = MakeChild(args, {"FAKE_FFMPEG_HANG=1", "FAKE_FFMPEG_LOG=" + log}, fakePath);
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
-  const std::string partial = out_ + "/a.mp4";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(partial); }, 30));
+  std::string partial;
+  ASSERT_TRUE(WaitFor([&] { return !(partial = WorkFileIn(out_)).empty(); }, 30));
   pid_t encoder = 0;
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
@@ -866,6 +889,14 @@ TEST_F(CliProcess, KilledOutrightLeavesNoEncoderRunning) {
     return state != "Z";
   };
   EXPECT_TRUE(WaitFor([&] { return !running(); }, 10));
+  // What the encoder wrote stays under its work name, never the output's;
+  // the next run takes it away and converts.
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+  test::CliRun again = Run(args, {}, fakePath);
+  EXPECT_EQ(again.Code, ExitConverted) << again.Out << again.Err;
+  EXPECT_TRUE(fs::exists(out_ + "/a.mp4"));
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_EQ(WorkFileIn(out_), "");
 }
 
 }  // namespace tarnick
@@ -883,7 +914,11 @@ std::string FakePath() {
 // although the first is not converted, so no result is written over.
 TEST_F(CliProcess, SkipExistingKeepsTheNumberingOfTheWholeBatch) {
   const std::string x = dir_.Write("x/clip.avi", "x"), y = dir_.Write("y/clip.avi", "y");
-  const std::string first = dir_.Write("out/clip.mp4", "converted yesterday");
+  // An output of an earlier batch: it carries the program's mark.
+  const std::string yesterday = std::string("\0\0\0\x30moov", 8) +
+                                "comment=" + std::string(ProgramMark) +
+                                std::string(48 - 8 - 8 - ProgramMark.size(), ' ');
+  const std::string first = dir_.Write("out/clip.mp4", yesterday);
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(x, now - std::chrono::hours(48));
   fs::last_write_time(y, now - std::chrono::hours(48));
@@ -892,7 +927,7 @@ TEST_F(CliProcess, SkipExistingKeepsTheNumberingOfTheWholeBatch) {
                         "--no-thumbnail", "--skip-existing", x, y},
                        {}, FakePath());
   EXPECT_EQ(r.Code, ExitConverted) << r.Out << r.Err;
-  EXPECT_EQ(ReadFile(first), "converted yesterday");
+  EXPECT_EQ(ReadFile(first), yesterday);
   EXPECT_TRUE(fs::exists(out_ + "/clip (2).mp4"));
   EXPECT_NE(
       r.Out.find("[1/2] clip.avi -> clip.mp4  skipped: the output is newer than the source\n"),
@@ -907,7 +942,7 @@ TEST_F(CliProcess, SkipExistingKeepsTheNumberingOfTheWholeBatch) {
            "--skip-existing", x, y},
           {}, FakePath());
   EXPECT_EQ(r.Code, ExitConverted) << r.Out << r.Err;
-  EXPECT_NE(ReadFile(first), "converted yesterday");
+  EXPECT_NE(ReadFile(first), yesterday);
   EXPECT_TRUE(fs::exists(out_ + "/clip (2).mp4"));
   EXPECT_NE(r.Out.find("2 converted, 0 failed, 0 skipped\n"), std::string::npos) << r.Out;
 }
@@ -946,7 +981,7 @@ TEST_F(CliProcess, QuietVerboseAndClampedValues) {
   const auto at = r.Err.find("encoder log: ");
   ASSERT_NE(at, std::string::npos) << r.Err;
   const std::string log = test::Lines(r.Err.substr(at + 13))[0];
-  EXPECT_NE(ReadFile(log).find("fake encoder: converting to " + out_ + "/clip.mp4"),
+  EXPECT_NE(ReadFile(log).find("fake encoder: converting to " + out_ + "/.tarnick-"),
             std::string::npos);
   fs::remove(log);
   EXPECT_NE(r.Out.find("1 converted, 0 failed, 0 skipped\n"), std::string::npos) << r.Out;
@@ -1002,12 +1037,26 @@ TEST_F(CliProcess, JobsRunFilesAtOnceWithTheNamesOfOneJobAtATime) {
   pid_t pid = Spawn(child, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
   Reaper reaper{pid};
   const std::string first = out_ + "/clip.mp4", second = out_ + "/clip (2).mp4";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(first) && fs::exists(second); }, 30))
+  auto workFiles = [&] {
+    std::vector<std::string> names;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator(out_, e))
+      if (IsWorkFileName(entry.path().filename().string()))
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  ASSERT_TRUE(WaitFor([&] { return workFiles().size() == 2; }, 30))
       << ReadFile(dir_.Path("stdout.txt")) << ReadFile(dir_.Path("stderr.txt"));
   // Pass 1 of both is running; open every gate from now on.
-  for (const char* name : {"clip.mp4", "clip (2).mp4", "other.mp4"})
-    for (const char* n : {".1", ".2"}) dir_.Write(std::string("gate-") + name + n, "");
-  ASSERT_EQ(WaitExit(pid, 60), ExitConverted) << ReadFile(dir_.Path("stderr.txt"));
+  int code = -1;
+  for (int i = 0; i < 3000 && code < 0; ++i) {
+    for (const std::string& name : workFiles())
+      for (const char* n : {".1", ".2"}) dir_.Write("gate-" + name + n, "");
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(code, ExitConverted) << ReadFile(dir_.Path("stderr.txt"));
   const std::string out = "\n" + ReadFile(dir_.Path("stdout.txt"));
   EXPECT_TRUE(fs::exists(out_ + "/other.mp4"));
   EXPECT_FALSE(fs::exists(out_ + "/other (2).mp4"));
@@ -1019,15 +1068,15 @@ TEST_F(CliProcess, JobsRunFilesAtOnceWithTheNamesOfOneJobAtATime) {
                            "[2/3] clip.avi -> clip (2).mp4  pass 2/2  done in ",
                            "[3/3] other.avi -> other.mp4  pass 2/2  done in "})
     EXPECT_NE(out.find("\n" + std::string(line)), std::string::npos) << line << "\n" << out;
-  // Each file's passes in order, and the names the dry run gives.
+  // Each file's passes in order, into one work file each, and the names
+  // the dry run gives.
   const auto runs = ConversionRuns(log);
   ASSERT_EQ(runs.size(), 6u);
-  for (const std::string& o : {first, second, out_ + "/other.mp4"}) {
-    std::vector<std::string> passes;
-    for (const auto& [output, pass] : runs)
-      if (output == o) passes.push_back(pass);
-    EXPECT_EQ(passes, (std::vector<std::string>{"1", "2"})) << o;
-  }
+  std::map<std::string, std::vector<std::string>> passes;
+  for (const auto& [output, pass] : runs) passes[output].push_back(pass);
+  EXPECT_EQ(passes.size(), 3u);
+  for (const auto& [output, order] : passes)
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "2"})) << output;
   std::vector<std::string> dry = Common();
   dry.insert(dry.end(), {"--no-thumbnail", "--two-pass", "--dry-run=described", a, b, c});
   test::CliRun listed = Run(dry, {}, FakePath());
@@ -1046,24 +1095,30 @@ TEST_F(CliProcess, CtrlCEndsEveryRunningEncoderOfTheJobs) {
                 FakePath());
   pid_t pid = Spawn(child, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
   Reaper reaper{pid};
-  const std::string pa = out_ + "/a.mp4", pb = out_ + "/b.mp4";
+  std::vector<std::string> partial;
   ASSERT_TRUE(WaitFor(
       [&] {
-        return fs::exists(pa) && fs::file_size(pa) > 0 && fs::exists(pb) && fs::file_size(pb) > 0;
+        partial.clear();
+        std::error_code e;
+        for (const auto& entry : fs::directory_iterator(out_, e))
+          if (IsWorkFileName(entry.path().filename().string()) && entry.file_size(e) > 0)
+            partial.push_back(entry.path().string());
+        return partial.size() == 2;
       },
       30));
   std::vector<pid_t> encoders;
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
     if (line.rfind("RUN ", 0) == 0) run = line.substr(4);
-    if (line == "ARG " + pa || line == "ARG " + pb)
+    if (line == "ARG " + partial[0] || line == "ARG " + partial[1])
       encoders.push_back(static_cast<pid_t>(std::stol(run)));
   }
   ASSERT_EQ(encoders.size(), 2u);
   kill(pid, SIGINT);
   EXPECT_EQ(WaitExit(pid, 30), 130);
-  EXPECT_FALSE(fs::exists(pa));
-  EXPECT_FALSE(fs::exists(pb));
+  for (const std::string& p : partial) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+  EXPECT_FALSE(fs::exists(out_ + "/b.mp4"));
   EXPECT_FALSE(fs::exists(out_ + "/c.mp4"));
   for (pid_t e : encoders) EXPECT_EQ(kill(e, 0), -1) << e;
   const std::string out = ReadFile(dir_.Path("stdout.txt"));

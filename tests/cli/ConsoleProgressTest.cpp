@@ -64,7 +64,7 @@ class ConsoleProgressTest : public ::testing::Test {
   }
   void Start(ConsoleProgress& v, const PlannedPass& p) {
     v.PassStarted(p);
-    v.ConversionStarted(p, {"ffmpeg"});
+    v.ConversionStarted(p, {"ffmpeg"}, "/out/.tarnick-abc123.mp4");
   }
 
   std::ostringstream out_;
@@ -184,7 +184,7 @@ TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
            {PassFailure::EncoderCrashed, 0, "the encoder crashed"},
            {PassFailure::NoOutput, 0, "the encoder wrote no output"},
            {PassFailure::IncompleteOutput, 0,
-            "the output is no complete MP4 (its index is missing)"},
+            "the output is no complete MP4 (cut short or without its index)"},
            {PassFailure::EncoderNotStarted, 0, "the encoder could not be started"},
            // A log without the encoder's own words: its exit code.
            {PassFailure::ExitCode, 3, "the encoder ended with exit code 3"},
@@ -198,8 +198,9 @@ TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
   }
   PassResult full = Done();
   full.Failure = PassFailure::WriteError;
-  full.Run.WriteError = "No space left on device";
-  EXPECT_EQ(ConsoleProgress::FailureText(full), "No space left on device");
+  full.Detail = "No space left on device";
+  EXPECT_EQ(ConsoleProgress::FailureText(full),
+            "the output could not be written: No space left on device");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include <QDir>
@@ -18,6 +21,7 @@
 #include "platform/FileOps.h"
 #include "platform/JpegImage.h"
 #include "platform/TextFile.h"
+#include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
 #include "support/RealBatch.h"
 
@@ -520,6 +524,9 @@ std::string FileBytes(const std::string& path) {
 // The user's photo beside the video, as a bystander and as a source of the
 // batch: it keeps its bytes; the photo given as a source is converted under
 // the next number, with its thumbnail beside that output.
+// The user's own picture of the thumbnail's very size (160x120) is no
+// earlier thumbnail: it keeps its bytes and the new pair takes the next
+// number, which the next batch then replaces as its own.
 TEST_F(BatchWithFfmpeg, PhotoBesideTheVideoKeepsItsBytes) {
   QTemporaryDir work;
   const std::string folder = work.path().toStdString();
@@ -529,30 +536,98 @@ TEST_F(BatchWithFfmpeg, PhotoBesideTheVideoKeepsItsBytes) {
   QProcess p;
   p.setStandardInputFile(QProcess::nullDevice());
   p.start("ffmpeg",
-          {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=1200x900",
+          {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "gradients=size=160x120",
            "-frames:v", "1", "-y", QString::fromStdString(photo)});
   ASSERT_TRUE(p.waitForFinished(30000));
   const std::string bytes = FileBytes(photo);
   ASSERT_FALSE(bytes.empty());
 
   for (const std::vector<std::string>& sources :
-       {std::vector<std::string>{video}, std::vector<std::string>{video, photo}}) {
+       {std::vector<std::string>{video}, std::vector<std::string>{video},
+        std::vector<std::string>{video, photo}}) {
     Batch w;
     w.Scratch = w.EncoderFolder = folder;
     w.LogPath = work.filePath("encoder.log").toStdString();
     w.Settings.OutputFolder = folder;
     w.Settings.ThumbnailSecond = 0;  // a still picture has no second 1
     w.Sources = sources;
-    FileOps files;
-    // The batch ends once its last thumbnail has.
     BatchResult r = w.Run();
     EXPECT_FALSE(r.AnyPassFailed) << sources.size();
     EXPECT_EQ(FileBytes(photo), bytes) << sources.size();
-    EXPECT_EQ(DecodeJpegFile(photo).size(), QSize(1200, 900));
-    EXPECT_TRUE(files.IsCompleteMp4(folder + "/holiday.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/holiday.mp4"));
+    EXPECT_TRUE(IsCompleteMp4File(folder + "/holiday (2).mp4"));
+    EXPECT_EQ(DecodeJpegFile(folder + "/holiday (2).jpg").size(), QSize(160, 120));
+    EXPECT_TRUE(CarriesProgramMark(folder + "/holiday (2).mp4"));
+    EXPECT_TRUE(CarriesProgramMark(folder + "/holiday (2).jpg"));
   }
-  EXPECT_TRUE(IsCompleteMp4File(folder + "/holiday (2).mp4"));
-  EXPECT_EQ(DecodeJpegFile(folder + "/holiday (2).jpg").size(), QSize(160, 120));
+  // The photo given as a source is converted under a number of its own.
+  EXPECT_TRUE(IsCompleteMp4File(folder + "/holiday (3).mp4"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/holiday (4).mp4"));
+}
+
+// What ffmpeg says is never read as the verdict: a title tag and a name
+// that read like a full disk convert as any other.
+TEST_F(BatchWithFfmpeg, TagsAndNamesThatReadLikeErrorsConvert) {
+  QTemporaryDir work;
+  const std::string folder = work.path().toStdString();
+  const std::string tagged = folder + "/Error writing trailer.mkv";
+  QProcess p;
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", QString::fromStdString(clip_),
+                     "-c", "copy", "-metadata", "title=No space left on device", "-metadata",
+                     "comment=Error closing file", "-y", QString::fromStdString(tagged)});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0);
+  Batch w;
+  w.Scratch = w.EncoderFolder = folder;
+  w.LogPath = work.filePath("encoder.log").toStdString();
+  w.Settings.OutputFolder = folder + "/out";
+  w.Sources = {tagged};
+  const BatchResult r = w.Run();
+  EXPECT_FALSE(r.AnyPassFailed) << w.Log();
+  const std::string out = folder + "/out/Error writing trailer.mp4";
+  EXPECT_TRUE(IsCompleteMp4File(out));
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of",
+                          "default=nw=1", QString::fromStdString(out)});
+  probe.waitForFinished(30000);
+  EXPECT_EQ(probe.readAllStandardOutput().toStdString(), "TAG:title=No space left on device\n");
+  EXPECT_TRUE(CarriesProgramMark(out));
+}
+
+// ffmpeg cuts a picture's name at 1023 bytes: with a deep output folder the
+// thumbnail is still written whole under its own name, and nothing else in
+// the tree changes.
+TEST_F(BatchWithFfmpeg, ThumbnailBeyondTheEncodersNameLimitLandsWhole) {
+  QTemporaryDir work;
+  std::string folder = work.path().toStdString() + "/out";
+  while (folder.size() < 1016)
+    folder += "/" + std::string(std::min<std::size_t>(120, 1016 - folder.size()), 'd');
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  const std::string source = work.path().toStdString() + "/" + std::string(200, 's') + ".avi";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(clip_), QString::fromStdString(source)));
+  const std::string victim = folder + "/victim";
+  { std::ofstream(victim) << "the user's file"; }
+  Batch w;
+  w.Scratch = w.EncoderFolder = work.path().toStdString();
+  w.LogPath = work.filePath("encoder.log").toStdString();
+  w.Settings.OutputFolder = folder;
+  w.Settings.SideThumbnail = true;
+  w.Sources = {source};
+  const BatchResult r = w.Run();
+  EXPECT_FALSE(r.AnyPassFailed) << w.Log();
+  const std::string stem = folder + "/" + std::string(200, 's');
+  EXPECT_TRUE(IsCompleteMp4File(stem + ".mp4"));
+  EXPECT_EQ(DecodeJpegFile(stem + ".jpg").size(), QSize(160, 120));
+  EXPECT_EQ(FileBytes(victim), "the user's file");
+  // Only the source, the two outputs and the user's file: no stray picture.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(work.path().toStdString()))
+    if (e.is_regular_file() && e.path().extension() != ".log") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> expected{source, stem + ".jpg", stem + ".mp4", victim};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files, expected);
 }
 
 }  // namespace

@@ -9,16 +9,20 @@ namespace {
 TEST(BatchJob, OneFileOnePassReportsEveryStepInOrder) {
   BatchWorld w;
   BatchResult r = w.RunAll();
-  // The preview, the side thumbnail and the conversion start together; the
-  // preview is shown once its run has ended, then deleted.
+  // The preview, the side thumbnail and the conversion start together, the
+  // two latter into work files; the preview is shown once its run has ended,
+  // then deleted; the output and then its thumbnail take their names.
   const std::vector<std::string> expected{
       "started 1",
+      "clean /out",
       "pass 0 1/1 a.avi -> a.mp4",
       "preview /opt/t/_thumb.jpg",
-      "side /out/a.jpg",
-      "convert /out/a.mp4 pass 1",
+      "side /out/a.jpg.part",
+      "convert /out/a.mp4.part pass 1",
       "preview 0 /opt/t/_thumb.jpg",
       "delete /opt/t/_thumb.jpg",
+      "publish /out/a.mp4",
+      "publish /out/a.jpg",
       "ended 0 done",
       "batch ended",
   };
@@ -36,16 +40,16 @@ TEST(BatchJob, PassesFilesAndTheSideThumbnail) {
     std::vector<std::string> runs;
   };
   const std::vector<Case> cases{
-      {false, false, {"preview", "convert /out/a.mp4 pass 1"}},
-      {false, true, {"preview", "side /out/a.jpg", "convert /out/a.mp4 pass 1"}},
+      {false, false, {"preview", "convert /out/a.mp4.part pass 1"}},
+      {false, true, {"preview", "side /out/a.jpg.part", "convert /out/a.mp4.part pass 1"}},
       {true,
        false,
-       {"preview", "convert /out/a.mp4 pass 1", "preview", "convert /out/a.mp4 pass 2"}},
+       {"preview", "convert /out/a.mp4.part pass 1", "preview", "convert /out/a.mp4.part pass 2"}},
       // The thumbnail comes with the pass that leaves the output.
       {true,
        true,
-       {"preview", "convert /out/a.mp4 pass 1", "preview", "side /out/a.jpg",
-        "convert /out/a.mp4 pass 2"}},
+       {"preview", "convert /out/a.mp4.part pass 1", "preview", "side /out/a.jpg.part",
+        "convert /out/a.mp4.part pass 2"}},
   };
   for (const Case& c : cases) {
     BatchWorld w;
@@ -144,14 +148,24 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
          return RunOutcome{true, true, 1};
        },
        PassFailure::ExitCode},
-      {"write error",
+      // The encoder's words are never read: a full disk shows as a cut file.
+      {"output cannot be named",
        [&](BatchWorld& w, const EncoderRun& r) {
          writes(w, r);
-         RunOutcome o{true, true, 0};
-         o.WriteError = "No space left on device";
-         return o;
+         w.publishFails.insert("/out/a.mp4");
+         w.publishFails.insert("/out/c.mp4");
+         return RunOutcome{true, true, 0};
        },
        PassFailure::WriteError},
+      {"another program's file took the name meanwhile",
+       [&](BatchWorld& w, const EncoderRun& r) {
+         writes(w, r);
+         const std::string final = BatchWorld::WorkOf(r.Output);
+         w.files.insert(final);
+         w.foreign.insert(final);
+         return RunOutcome{true, true, 0};
+       },
+       PassFailure::OutputNameTaken},
       {"no output",
        [](BatchWorld&, const EncoderRun&) {
          return RunOutcome{true, true, 0};
@@ -179,8 +193,9 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
     EXPECT_EQ(r.End, BatchEnd::Completed) << c.name;
     EXPECT_TRUE(r.AnyPassFailed) << c.name;
     EXPECT_EQ(w.conversions.size(), 3u) << c.name;
-    // A failed file leaves nothing that looks converted.
-    EXPECT_FALSE(w.Exists("/out/a.mp4") || w.Exists("/out/c.mp4")) << c.name;
+    // A failed file leaves nothing that looks converted, and no work file.
+    EXPECT_EQ(w.writes["/out/a.mp4"] + w.writes["/out/c.mp4"], 0) << c.name;
+    EXPECT_FALSE(w.Exists("/out/a.mp4.part") || w.Exists("/out/c.mp4.part")) << c.name;
     EXPECT_TRUE(w.Exists("/out/b.mp4")) << c.name;
     ASSERT_EQ(w.results.size(), 3u);
     EXPECT_EQ(w.results[0].Failure, c.failure) << c.name;
@@ -188,53 +203,43 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
   }
 }
 
-// A failed or cancelled file leaves nothing its runs wrote at the output,
-// and never removes an earlier file that its runs did not touch.
-TEST(BatchJob, FailedFileLeavesNoOutputButAnEarlierOneItDidNotTouch) {
+// Runs write only their work file: a failed or cancelled file drops it and
+// leaves whatever stood at the output's name (an earlier output of the
+// program included) byte for byte.
+TEST(BatchJob, FailedOrCancelledFileDropsItsWorkFileAndTouchesNothingElse) {
   struct Case {
     const char* name;
     bool twoPass;
-    bool earlier;    // an output from before the batch is there
-    bool touches;    // the failing run opens the output
-    bool broken;     // ... and leaves it without its index
+    bool earlier;    // an earlier output of the program is there
+    bool broken;     // the failing run leaves its file without an index
     bool cancelled;  // the run is cancelled instead of failing
     RunOutcome failing;
-    bool kept;
   };
-  RunOutcome writeError{true, true, 0};
-  writeError.WriteError = "No space left";
   const std::vector<Case> cases{
-      {"crash after writing", false, false, true, false, false, {true, false, 0}, false},
-      {"crash over an earlier output", false, true, true, false, false, {true, false, 0}, false},
-      {"exit 1 before opening the output", false, true, false, false, false, {true, true, 1}, true},
-      {"no index", false, false, true, true, false, {true, true, 0}, false},
-      {"write error", false, false, true, false, false, writeError, false},
-      {"second pass fails", true, false, true, false, false, {true, true, 1}, false},
-      {"cancelled before opening the output", false, true, false, false, true, {}, true},
-      {"cancelled after writing", false, false, true, false, true, {}, false},
+      {"crash", false, false, false, false, {true, false, 0}},
+      {"crash over an earlier output", false, true, false, false, {true, false, 0}},
+      {"exit 1", false, true, false, false, {true, true, 1}},
+      {"no index", false, true, true, false, {true, true, 0}},
+      {"second pass fails", true, true, false, false, {true, true, 1}},
+      {"cancelled", false, true, false, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BatchWorld w;
     w.settings.TwoPass = c.twoPass;
-    w.settings.SideThumbnail = false;
-    const std::string out = "/out/a.mp4";
-    if (c.earlier) w.files.insert(out);
+    const std::string out = "/out/a.mp4", work = "/out/a.mp4.part";
+    if (c.earlier) w.files.insert({out, "/out/a.jpg"});
     const std::size_t failingRun = c.twoPass ? 2 : 1;
-    auto write = [&](const std::string& o) {
-      w.files.insert(o);
-      ++w.writes[o];
-    };
     w.encoder = [&](const EncoderRun& r) {
       const bool fails = w.conversions.size() == failingRun;
-      if (!fails || c.touches) write(r.Output);
+      w.files.insert(r.Output);
+      ++w.writes[r.Output];
       if (fails && c.broken) w.broken.insert(r.Output);
       return fails ? c.failing : RunOutcome{true, true, 0};
     };
     w.hangs = [&](const EncoderRun& r) {
       return c.cancelled && r.Kind == EncoderRunKind::Conversion;
     };
-    w.hangingRunsWrite = c.touches;
     w.Start();
     if (c.cancelled) {
       w.Turn();
@@ -242,9 +247,27 @@ TEST(BatchJob, FailedFileLeavesNoOutputButAnEarlierOneItDidNotTouch) {
     }
     while (!w.ended) w.Turn(), w.Advance(1000);
     EXPECT_EQ(w.ended->AnyPassFailed, !c.cancelled);
-    EXPECT_EQ(w.Exists(out), c.kept);
-    EXPECT_EQ(w.Only({"delete /out/a.mp4"}).size(), c.kept ? 0u : 1u);
+    EXPECT_EQ(w.Exists(out), c.earlier);
+    EXPECT_EQ(w.writes[out], 0);
+    EXPECT_EQ(w.writes["/out/a.jpg"], 0) << "the thumbnail goes with its output";
+    EXPECT_FALSE(w.Exists(work));
+    EXPECT_EQ(w.Only({"drop " + work}).size(), 1u);
+    EXPECT_TRUE(w.Only({"delete /out", "publish"}).empty());
   }
+}
+
+TEST(BatchJob, WorkFileThatCannotBeMadeFailsThatFileAlone) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.noWorkFile.insert("/out/a.mp4");
+  BatchResult r = w.RunAll();
+  EXPECT_EQ(r.End, BatchEnd::Completed);
+  EXPECT_TRUE(r.AnyPassFailed);
+  ASSERT_EQ(w.results.size(), 2u);
+  EXPECT_EQ(w.results[0].Failure, PassFailure::WriteError);
+  EXPECT_EQ(w.results[0].Detail, "Permission denied");
+  EXPECT_EQ(w.Outputs(), std::vector<std::string>{"/out/b.mp4.part"});
+  EXPECT_TRUE(w.Exists("/out/b.mp4"));
 }
 
 TEST(BatchJob, EncoderThatCannotStartEndsTheBatch) {
@@ -297,9 +320,10 @@ TEST(BatchJob, CancelRemovesWhatTheFilesRunsWroteAndEndsTheBatch) {
   EXPECT_TRUE(w.Exists("/out/a.mp4"));
   EXPECT_TRUE(w.Exists("/out/a.jpg"));
   EXPECT_FALSE(w.Exists("/out/b.mp4"));
-  EXPECT_FALSE(w.Exists("/out/b.jpg"));  // its thumbnail run was ended, its file removed
-  EXPECT_EQ(w.Only({"terminate"}),
-            (std::vector<std::string>{"terminate /out/b.mp4", "terminate /out/b.jpg"}));
+  EXPECT_FALSE(w.Exists("/out/b.jpg"));  // its thumbnail run was ended, its file dropped
+  EXPECT_EQ(w.Only({"terminate", "drop"}),
+            (std::vector<std::string>{"terminate /out/b.mp4.part", "drop /out/b.mp4.part",
+                                      "terminate /out/b.jpg.part", "drop /out/b.jpg.part"}));
   EXPECT_EQ(w.results.back().End, PassEnd::Cancelled);
   EXPECT_FALSE(w.job->Cancel());  // nothing left to cancel
 }
@@ -345,7 +369,10 @@ TEST(BatchJob, ThumbnailsThatNeverEndAreEndedAfterTheBatch) {
   w.Advance(1000);
   ASSERT_TRUE(w.ended);
   EXPECT_EQ(w.ended->End, BatchEnd::Completed);
-  EXPECT_EQ(w.Only({"terminate"}), std::vector<std::string>{"terminate /out/a.jpg"});
+  EXPECT_EQ(w.Only({"terminate", "drop"}),
+            (std::vector<std::string>{"terminate /out/a.jpg.part", "drop /out/a.jpg.part"}));
+  EXPECT_FALSE(w.Exists("/out/a.jpg"));  // ended by force: no thumbnail
+  EXPECT_TRUE(w.Exists("/out/a.mp4"));
 }
 
 // Several jobs share one plan: each file goes to the first job that asks,
@@ -365,8 +392,10 @@ TEST(BatchJob, JobsShareOnePlanFileByFile) {
   EXPECT_FALSE(one.Running() || two.Running());
   std::vector<std::string> outputs = w.Outputs();
   std::sort(outputs.begin(), outputs.end());
-  EXPECT_EQ(outputs, (std::vector<std::string>{"/out/d.mp4", "/out/d.mp4", "/out/x (3).mp4",
-                                               "/out/x (3).mp4", "/out/x.mp4", "/out/x.mp4"}));
+  EXPECT_EQ(outputs, (std::vector<std::string>{"/out/d.mp4.part", "/out/d.mp4.part",
+                                               "/out/x (3).mp4.part", "/out/x (3).mp4.part",
+                                               "/out/x.mp4.part", "/out/x.mp4.part"}));
+  for (const char* out : {"/out/d.mp4", "/out/x.mp4", "/out/x (3).mp4"}) EXPECT_TRUE(w.Exists(out));
 }
 
 TEST(BatchJob, ThrowingStepInsideAPassFailsOnlyThatPass) {

@@ -149,42 +149,64 @@ TEST(BatchPlan, LineOfTenThousandBytesIsRefusedOneLessRuns) {
   }
 }
 
-TEST(BatchPlan, SideThumbnailNeverReplacesASourceOrAForeignFile) {
+// Only a file of the program's own (its mark) is replaced. Anything else at
+// the output's name or its thumbnail's moves the pair to the next number.
+TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
   struct Case {
     const char* name;
     std::function<void(BatchWorld&)> setUp;
-    bool written;
+    bool numbered;
+  };
+  auto foreign = [](const std::string& p) {
+    return [p](BatchWorld& w) {
+      w.files.insert(p);
+      w.foreign.insert(p);
+    };
   };
   const std::vector<Case> cases{
-      {"no file there", [](BatchWorld&) {}, true},
-      {"an earlier thumbnail", [](BatchWorld& w) { w.files.insert("/out/holiday.jpg"); }, true},
-      {"the user's photo",
+      {"no file there", [](BatchWorld&) {}, false},
+      {"an earlier output and thumbnail",
        [](BatchWorld& w) {
-         w.files.insert("/out/holiday.jpg");
-         w.photos.insert("/out/holiday.jpg");
+         w.files.insert({"/out/holiday.mp4", "/out/holiday.jpg"});
        },
        false},
-      {"a thumbnail-sized source of the batch",
-       [](BatchWorld& w) { w.sources.push_back("/out/holiday.jpg"); }, false},
-      {"a folder", [](BatchWorld& w) { w.folders.insert("/out/holiday.jpg"); }, false},
+      {"the user's video", foreign("/out/holiday.mp4"), true},
+      {"the user's photo", foreign("/out/holiday.jpg"), true},
+      {"a folder", [](BatchWorld& w) { w.folders.insert("/out/holiday.jpg"); }, true},
+      {"a pipe", [](BatchWorld& w) { w.specials.insert("/out/holiday.mp4"); }, true},
+      {"a link to the user's file",
+       [](BatchWorld& w) {
+         w.files.insert("/home/u/notes.txt");
+         w.foreign.insert("/home/u/notes.txt");
+         w.links["/out/holiday.mp4"] = "/home/u/notes.txt";
+       },
+       true},
+      {"a link to an earlier output",
+       [](BatchWorld& w) {
+         w.files.insert("/old/holiday.mp4");
+         w.links["/out/holiday.mp4"] = "/old/holiday.mp4";
+       },
+       false},
+      {"a dangling link", [](BatchWorld& w) { w.links["/out/holiday.mp4"] = "/gone"; }, true},
   };
   for (const Case& c : cases) {
     BatchWorld w;
-    w.sources = {"/out/holiday.avi"};
+    w.sources = {"/v/holiday.avi"};
     c.setUp(w);
     const BatchPlan plan = w.Plan();
     const PlannedPass& pass = plan.Passes.at(0);
-    EXPECT_EQ(pass.SideThumbnail, c.written ? "/out/holiday.jpg" : "") << c.name;
-    EXPECT_EQ(pass.SkippedThumbnail, c.written ? "" : "/out/holiday.jpg") << c.name;
+    const std::string stem = c.numbered ? "/out/holiday (2)" : "/out/holiday";
+    EXPECT_EQ(pass.Output, stem + ".mp4") << c.name;
+    EXPECT_EQ(pass.SideThumbnail, stem + ".jpg") << c.name;
+    EXPECT_FALSE(pass.Refusal) << c.name;
   }
-  // The photo that is a source is converted too; its thumbnail follows its
-  // output's number.
+  // A source of the batch at the thumbnail's name is never written over.
   BatchWorld w;
   w.sources = {"/out/holiday.avi", "/out/holiday.jpg"};
-  w.photos.insert("/out/holiday.jpg");
   const BatchPlan plan = w.Plan();
-  EXPECT_EQ(plan.Passes[0].SkippedThumbnail, "/out/holiday.jpg");
-  EXPECT_EQ(plan.Passes[1].SideThumbnail, "/out/holiday (2).jpg");
+  EXPECT_EQ(plan.Passes[0].Output, "/out/holiday (2).mp4");
+  EXPECT_EQ(plan.Passes[0].SideThumbnail, "/out/holiday (2).jpg");
+  EXPECT_EQ(plan.Passes[1].SideThumbnail, "/out/holiday (3).jpg");
 }
 
 TEST(BatchPlan, PreviewOfTheSameNameAsASourceIsNeverMade) {

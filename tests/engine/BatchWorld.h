@@ -36,9 +36,11 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::set<std::string> specials;            // pipes, devices, sockets
   std::set<std::string> missing;             // sources that are gone
   std::set<std::string> broken;              // outputs without their index
-  std::set<std::string> photos;              // JPEGs that are no side thumbnail
+  std::set<std::string> foreign;             // files the program did not make (no mark)
   std::map<std::string, std::string> links;  // another name of a file
   std::map<std::string, int> writes;         // how often a run wrote each file
+  std::set<std::string> noWorkFile;          // outputs whose work file cannot be made
+  std::set<std::string> publishFails;        // outputs that cannot be given their name
 
   // How a run ends; default: it writes its output and ends with 0. A run
   // for which `hangs` is true ends only when terminated.
@@ -224,17 +226,69 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     if (p.empty()) throw Exception("empty folder name");
     return true;
   }
-  std::int64_t FileSize(const std::string& p) const override { return files.count(p) ? 0 : -1; }
-  bool IsCompleteMp4(const std::string& p) const override {
-    return files.count(p) != 0 && broken.count(p) == 0;
-  }
-  bool IsSideThumbnailImage(const std::string& p) const override {
-    return files.count(p) != 0 && photos.count(p) == 0;
-  }
-  std::string ChangeStamp(const std::string& p) const override {
-    if (!files.count(p)) return {};
+  // A file a run wrote has bytes; a fresh work file has none.
+  std::int64_t FileSize(const std::string& p) const override {
+    if (!files.count(p)) return -1;
     auto it = writes.find(p);
-    return "written " + std::to_string(it == writes.end() ? 0 : it->second);
+    return it == writes.end() || it->second == 0 ? 0 : 1000;
+  }
+  bool IsCompleteMp4(const std::string& p) const override {
+    return files.count(p) != 0 && broken.count(p) == 0 && broken.count(WorkOf(p)) == 0;
+  }
+  bool MayTakeName(const std::string& p) const override {
+    if (folders.count(p) || specials.count(p)) return false;
+    if (links.count(p)) {
+      const std::string& target = links.at(p);
+      return files.count(target) != 0 && foreign.count(target) == 0;
+    }
+    return files.count(p) == 0 || foreign.count(p) == 0;
+  }
+  // A work file is named after its output: "/out/a.mp4" writes
+  // "/out/a.mp4.part".
+  class Work : public IWorkFile {
+   public:
+    Work(BatchWorld& w, std::string path) : w_(w), path_(std::move(path)) {}
+    ~Work() override {
+      if (!published_ && w_.files.erase(path_)) w_.log.push_back("drop " + path_);
+    }
+    const std::string& Path() const override { return path_; }
+    bool published_ = false;
+
+   private:
+    BatchWorld& w_;
+    std::string path_;
+  };
+  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
+                                            std::string& error) override {
+    if (noWorkFile.count(finalPath)) {
+      error = "Permission denied";
+      return nullptr;
+    }
+    const std::string path = finalPath + ".part";
+    files.insert(path);
+    writes[path] = 0;
+    return std::make_unique<Work>(*this, path);
+  }
+  PublishResult Publish(IWorkFile& work, const std::string& finalPath) override {
+    if (publishFails.count(finalPath)) return {Publication::Failed, "No space left on device"};
+    if (!MayTakeName(finalPath)) return {Publication::NameTaken, ""};
+    auto& w = dynamic_cast<Work&>(work);
+    files.erase(w.Path());
+    files.insert(finalPath);
+    links.erase(finalPath);
+    writes[finalPath] = writes[w.Path()];
+    w.published_ = true;
+    log.push_back("publish " + finalPath);
+    return {Publication::Published, ""};
+  }
+  void RemoveStaleWorkFiles(const std::string& folder) override {
+    log.push_back("clean " + folder);
+  }
+  static std::string WorkOf(const std::string& p) {
+    const std::string part = ".part";
+    return p.size() > part.size() && p.compare(p.size() - part.size(), part.size(), part) == 0
+               ? p.substr(0, p.size() - part.size())
+               : p;
   }
   // Windows names ignore letter case; a link names its target. Sources
   // exist unless they are named missing.

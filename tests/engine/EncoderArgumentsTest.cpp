@@ -63,7 +63,10 @@ TEST(EncoderArguments, ConversionLineRules) {
   };
   // MPEG-4 Part 2 runs are held to the asked rate: 384k at 15 fps.
   const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
-  const Args stereoIndexFirst{"-ac", "2", "-movflags", "+faststart", "/out/a.mp4"};
+  // Stereo, the index first and the program's mark.
+  const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
+                              "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
+                              "/out/a.mp4"};
   auto tail = [&](Args head, bool rate) {
     if (rate) head.insert(head.end(), mpeg4Rate.begin(), mpeg4Rate.end());
     head.insert(head.end(), stereoIndexFirst.begin(), stereoIndexFirst.end());

@@ -264,10 +264,13 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     for (;;) pause();
   }
   const long total = EnvNumber("FAKE_FFMPEG_BYTES", 4096);
-  // ftyp (24 bytes), the mdat header (8), the data, moov (16) at the end.
-  const bool boxes = total >= 48;
+  // ftyp (24 bytes), the mdat header (8), the data, moov at the end: its
+  // header and what "-metadata" asked for, as ffmpeg keeps its tags there.
+  const std::string tag = ValueOf(args, "-metadata");
+  const long moovSize = 16 + static_cast<long>(tag.size());
+  const bool boxes = total >= 32 + moovSize;
   const bool noMoov = Env("FAKE_FFMPEG_NO_MOOV") == "1";
-  const long bytes = boxes ? total - 48 : total;
+  const long bytes = boxes ? total - 32 - moovSize : total;
   if (boxes) {
     std::string head(
         "\0\0\0\x18"
@@ -306,12 +309,11 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   }
   if (boxes) {
     // Without its index the file keeps the size it would have had.
-    std::string moov(
-        "\0\0\0\x10"
-        "moov"
-        "\0\0\0\0\0\0\0\0",
-        16);
-    if (noMoov) moov = std::string(16, '\0');
+    std::string moov{static_cast<char>(moovSize >> 24), static_cast<char>(moovSize >> 16),
+                     static_cast<char>(moovSize >> 8), static_cast<char>(moovSize)};
+    moov += "moov";
+    moov += std::string(8, '\0') + tag;
+    if (noMoov) moov = std::string(static_cast<std::size_t>(moovSize), '\0');
     if (!writeAll(moov.data(), moov.size())) return failedWrite();
   }
   close(fd);

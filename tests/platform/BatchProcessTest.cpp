@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,8 @@
 #include <functional>
 
 #include "platform/FileOps.h"
+#include "platform/JpegDecode.h"
+#include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
 #include "support/RealBatch.h"
 
@@ -165,52 +168,75 @@ TEST_F(BatchProcess, PipeInTheListIsRefusedAndTheBatchGoesOn) {
   EXPECT_EQ(files.FileSize(fifo), -1);
 }
 
-TEST_F(BatchProcess, OutputWithoutItsIndexOrWithAWriteErrorFailsThePass) {
-  for (auto [name, value] :
-       {std::pair{"FAKE_FFMPEG_NO_MOOV", "1"},
-        std::pair{"FAKE_FFMPEG_STDERR",
-                  "[mp4 @ 0x1] Error writing trailer of out/a.mp4: No space left on device"}}) {
-    ScopedEnv env(name, value);
+// A pass is judged by the encoder's exit and the file it wrote, never by
+// its words, which a file name or a tag can fill.
+TEST_F(BatchProcess, OnlyTheOutputItselfTellsACutFile) {
+  {
+    ScopedEnv cut("FAKE_FFMPEG_NO_MOOV", "1");
     BatchResult r = Run();
-    EXPECT_EQ(r.End, BatchEnd::Completed) << name;
-    EXPECT_TRUE(r.AnyPassFailed) << name;
-    EXPECT_FALSE(files.Exists(f.Path("out/a.mp4"))) << name;
+    EXPECT_TRUE(r.AnyPassFailed);
+    ASSERT_EQ(w.Results.size(), 2u);
+    for (const PassResult& p : w.Results) EXPECT_EQ(p.Failure, PassFailure::IncompleteOutput);
+    EXPECT_FALSE(files.Exists(f.Path("out/a.mp4")));
+    EXPECT_FALSE(files.Exists(f.Path("out/b.mp4")));
   }
-  BatchResult good = Run();
-  EXPECT_FALSE(good.AnyPassFailed);
+  for (const char* words : {"No space left on device", "Error writing trailer of a.mp4"}) {
+    ScopedEnv said("FAKE_FFMPEG_STDERR", words);
+    BatchResult r = Run();
+    EXPECT_FALSE(r.AnyPassFailed) << words;
+    EXPECT_TRUE(files.IsCompleteMp4(f.Path("out/a.mp4"))) << words;
+  }
 }
 
-// The user's photo beside the video keeps its bytes; the thumbnail of an
-// earlier batch is replaced.
-TEST_F(BatchProcess, SideThumbnailKeepsTheUsersPhoto) {
-  const std::string photo = f.MakeFile("holiday.jpg", "the user's photo, 1200x900");
+// Whatever stands at an output's or thumbnail's name and was not made by
+// the program keeps its bytes; the new pair takes the next number. An
+// earlier output of the program is replaced, and through a link only the
+// link is.
+TEST_F(BatchProcess, FilesTheProgramDidNotMakeKeepTheirBytes) {
   const std::string video = f.MakeFile("holiday.avi");
-  w.Settings.OutputFolder = f.Folder();
+  w.Settings.OutputFolder = f.Path("out");
+  w.Settings.SideThumbnail = true;
   w.Sources = {video};
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.Path("out"))));
+  const std::string photo = f.MakeFile("out/holiday.jpg", "the user's 160x120 photo");
+  const std::string film = f.MakeFile("out/holiday (2).mp4", "the user's own film");
+  const std::string notes = f.MakeFile("notes.txt", "the user's notes");
+  ASSERT_EQ(::symlink(notes.c_str(), f.Path("out/holiday (3).mp4").c_str()), 0);
+  const std::string hard = f.MakeFile("kept.txt", "a hard link's other name");
+  ASSERT_EQ(::link(hard.c_str(), f.Path("out/holiday (4).jpg").c_str()), 0);
+
   BatchResult r = Run();
   EXPECT_FALSE(r.AnyPassFailed);
-  EXPECT_EQ(Bytes(photo), "the user's photo, 1200x900");
-  EXPECT_TRUE(files.IsCompleteMp4(f.Path("holiday.mp4")));
+  EXPECT_EQ(Bytes(photo), "the user's 160x120 photo");
+  EXPECT_EQ(Bytes(film), "the user's own film");
+  EXPECT_EQ(Bytes(notes), "the user's notes");
+  EXPECT_EQ(Bytes(hard), "a hard link's other name");
+  const std::string out = f.Path("out/holiday (5).mp4");
+  EXPECT_TRUE(files.IsCompleteMp4(out));
+  const std::string side = f.Path("out/holiday (5).jpg");
+  const auto size = DecodedJpegFileSize(side);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->Width, 160);
+  EXPECT_TRUE(files.MayTakeName(side)) << "the thumbnail carries the mark";
+  EXPECT_TRUE(files.MayTakeName(out));
+  EXPECT_FALSE(files.MayTakeName(photo));
 
-  // Both given: the photo is a source, converted under the next number.
-  w.Sources = {video, photo};
-  Run();
-  EXPECT_EQ(Bytes(photo), "the user's photo, 1200x900");
-  EXPECT_TRUE(files.IsCompleteMp4(f.Path("holiday (2).mp4")));
-  EXPECT_TRUE(files.IsSideThumbnailImage(f.Path("holiday (2).jpg")));
-
-  // An earlier thumbnail (160x120) is replaced as its output is.
-  std::remove(photo.c_str());
-  ASSERT_EQ(::rename(f.Path("holiday (2).jpg").c_str(), photo.c_str()), 0);
-  const auto before = QFileInfo(QString::fromStdString(photo)).lastModified();
-  w.Sources = {video};
-  Run();
-  EXPECT_TRUE(files.IsSideThumbnailImage(photo));
-  EXPECT_EQ(f.WorkRuns().back().Args.back().substr(0, 0), "");
-  int sides = 0;
-  for (const auto& run : f.WorkRuns()) sides += run.Args.back() == photo;
-  EXPECT_EQ(sides, 1);  // written only in the last batch
-  (void)before;
+  // The next batch replaces its own pair, and a link to it is replaced by
+  // the new file while the file it led to stays.
+  const std::string before = Bytes(out);
+  ASSERT_EQ(::rename(out.c_str(), f.Path("old.mp4").c_str()), 0);
+  ASSERT_EQ(::symlink(f.Path("old.mp4").c_str(), out.c_str()), 0);
+  r = Run();
+  EXPECT_FALSE(r.AnyPassFailed);
+  EXPECT_EQ(Bytes(f.Path("old.mp4")), before);
+  struct stat st {};
+  ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced, not written through";
+  EXPECT_TRUE(files.IsCompleteMp4(out));
+  EXPECT_FALSE(files.Exists(f.Path("out/holiday (6).mp4")));
+  // No work file is left beside the outputs.
+  for (const auto& e : std::filesystem::directory_iterator(f.Path("out")))
+    EXPECT_FALSE(IsWorkFileName(e.path().filename().string())) << e.path();
 }
 
 // Every spelling of a source that is also the output's name: the source

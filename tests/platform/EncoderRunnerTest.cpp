@@ -108,6 +108,8 @@ TEST(EncoderRunner, ArgumentsArriveWholeWithoutAShell) {
                                           "2",
                                           "-movflags",
                                           "+faststart",
+                                          "-metadata",
+                                          "comment=" + std::string(ProgramMark),
                                           output};
   EXPECT_EQ(runs[0].Args, expected);
   EXPECT_TRUE(runs[0].StdinNull);
@@ -248,17 +250,6 @@ TEST(EncoderRunner, FailingRunReportsItsExitCodeAndKeepsItsMessages) {
   EXPECT_NE(log.find("failing as asked"), std::string::npos);
 }
 
-TEST(EncoderRunner, WriteErrorInTheMessagesIsReported) {
-  FakeEncoderFolder f;
-  const std::string source = f.MakeFile("clip.avi");
-  ScopedEnv said("FAKE_FFMPEG_STDERR",
-                 "[mp4 @ 0x1] Error writing trailer: No space left on device");
-  EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
-  auto r = RunAndWait(runner, ConversionRun(source, f.Path("o.mp4"), Settings(f.Folder())));
-  EXPECT_EQ(r.Outcome.ExitCode, 0);
-  EXPECT_NE(r.Outcome.WriteError.find("No space left on device"), std::string::npos);
-}
-
 TEST(EncoderRunner, ProgressTellsTheLengthAndHowFarTheEncoderIs) {
   FakeEncoderFolder f;
   const std::string source = f.MakeFile("clip.avi");
@@ -281,7 +272,8 @@ TEST(EncoderRunner, ProgressTellsTheLengthAndHowFarTheEncoderIs) {
   const auto& a = runs.at(0).Args;
   auto at = std::find(a.begin(), a.end(), "-progress");
   ASSERT_NE(at, a.end());
-  EXPECT_NE(at[1].find("/tarnick-cli-"), std::string::npos) << at[1];
+  EXPECT_NE(at[1].find("/tarnick-"), std::string::npos) << at[1];
+  EXPECT_NE(at[1].find("/progress-"), std::string::npos) << at[1];
 }
 
 TEST(EncoderRunner, TwoPassLogStaysInAPrivateFolderThatIsRemoved) {
@@ -355,8 +347,15 @@ TEST(EncoderLocator, ProgramFolderFirstThenPath) {
 }
 
 TEST(EncoderRunner, LogLivesInAPrivateFolderOfTheUser) {
-  const QFileInfo log(QString::fromStdString(DefaultEncoderLogPath()));
-  EXPECT_EQ(log.fileName(), "ffmpeg.log");
+  // Each window's batch has a log of its own.
+  const std::string first = NewEncoderLogPath("window");
+  const std::string second = NewEncoderLogPath("window");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  const QFileInfo log(QString::fromStdString(first));
+  EXPECT_TRUE(log.fileName().startsWith("window-") && log.fileName().endsWith(".log"));
+  QFile::remove(QString::fromStdString(first));
+  QFile::remove(QString::fromStdString(second));
   // Never a fixed name right in the shared temporary folder.
   EXPECT_NE(log.absolutePath(), QDir(QDir::tempPath()).absolutePath());
   const QFileInfo folder(log.absolutePath());

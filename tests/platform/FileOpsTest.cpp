@@ -43,25 +43,6 @@ TEST_F(FileOpsTest, ExistsAndDelete) {
   ops.Delete(f);  // deleting what is gone is harmless
 }
 
-// The stamp moves with every write, even one that gives the same size at
-// once (an encoder's -y opening an earlier output), and with nothing else.
-TEST_F(FileOpsTest, ChangeStampMovesWithEveryWriteAndOnlyThen) {
-  EXPECT_EQ(ops.ChangeStamp(P("missing")), "");
-  EXPECT_EQ(ops.ChangeStamp(""), "");
-  const std::string f = Make("a.mp4", 100);
-  const std::string first = ops.ChangeStamp(f);
-  EXPECT_FALSE(first.empty());
-  EXPECT_EQ(ops.ChangeStamp(f), first);
-  EXPECT_TRUE(ops.Exists(f));
-  EXPECT_EQ(ops.ChangeStamp(f), first);  // looking is no change
-  Make("a.mp4", 100);                    // truncated and written again
-  EXPECT_NE(ops.ChangeStamp(f), first);
-  const std::string second = ops.ChangeStamp(f);
-  ops.Delete(f);
-  Make("a.mp4", 100);  // another file under the name
-  EXPECT_NE(ops.ChangeStamp(f), second);
-}
-
 TEST_F(FileOpsTest, ForceDirectoriesMakesEveryParent) {
   std::string deep = P("x/y y/z");
   EXPECT_TRUE(ops.ForceDirectories(deep));
@@ -153,7 +134,7 @@ TEST_F(FileOpsTest, PipeIsNoRegularFileAndIsNeverOpened) {
   EXPECT_EQ(FileSizeOf(fifo), -1);
   EXPECT_FALSE(ops.Exists(fifo));
   EXPECT_FALSE(ops.IsCompleteMp4(fifo));
-  EXPECT_FALSE(ops.IsSideThumbnailImage(fifo));
+  EXPECT_FALSE(ops.MayTakeName(fifo));
   EXPECT_EQ(ops.Identify(fifo).Kind, FileKind::Other);
 }
 

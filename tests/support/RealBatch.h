@@ -72,6 +72,7 @@ class RealBatch : public IBatchEvents {
 
   std::vector<PassResult> Results;
   std::vector<std::string> Previews;
+  std::vector<std::string> WorkFiles;  // what each conversion wrote
   std::unique_ptr<BatchJob> Job;
   FileOps Files;
 
@@ -79,6 +80,7 @@ class RealBatch : public IBatchEvents {
     ended_.reset();
     Results.clear();
     Previews.clear();
+    WorkFiles.clear();
     EncoderRunner runner(EncoderFolder, LogPath.empty() ? EncoderFolder + "/stderr.log" : LogPath);
     QtTimers timers;
     PlanQueue queue(MakeBatchPlan(Sources, Settings, Scratch, Files, PathStyle::Posix));
@@ -94,7 +96,9 @@ class RealBatch : public IBatchEvents {
     return r;
   }
 
-  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>&) override {
+  void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>&,
+                         const std::string& workFile) override {
+    WorkFiles.push_back(workFile);
     if (OnConversionStarted) OnConversionStarted(*this, pass);
   }
   void PreviewReady(const PlannedPass&, const std::string& path) override {

@@ -1,0 +1,321 @@
+#include "platform/WorkFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "engine/CommandLine.h"
+
+namespace tarnick {
+namespace {
+
+constexpr std::string_view WorkPrefix = ".tarnick-";
+constexpr std::size_t WorkRandomLetters = 6;
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+std::string RandomLetters() {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  std::string s;
+  for (std::size_t i = 0; i < WorkRandomLetters; ++i) s += letters[pick(generator)];
+  return s;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool ReadAll(int fd, std::string& out) {
+  out.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    char c = s[s.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+std::uint64_t BigEndian(const unsigned char* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The MP4's "moov" box holds the mark as the comment's data.
+bool Mp4CarriesMark(int fd, std::uint64_t length) {
+  std::uint64_t at = 0;
+  while (at + 8 <= length) {
+    unsigned char h[16];
+    if (::pread(fd, h, 8, static_cast<off_t>(at)) != 8) return false;
+    std::uint64_t size = BigEndian(h, 4);
+    std::uint64_t header = 8;
+    if (size == 1) {
+      if (at + 16 > length || ::pread(fd, h + 8, 8, static_cast<off_t>(at + 8)) != 8) return false;
+      size = BigEndian(h + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = length - at;
+    }
+    if (size < header || size > length - at) return false;
+    if (std::memcmp(h + 4, "moov", 4) == 0) {
+      // An index of a few hours' video is a few megabytes.
+      constexpr std::uint64_t limit = 64ull << 20;
+      const std::uint64_t n = std::min(size - header, limit);
+      std::string moov(n, '\0');
+      if (::pread(fd, moov.data(), n, static_cast<off_t>(at + header)) != static_cast<ssize_t>(n))
+        return false;
+      return moov.find(ProgramMark) != std::string::npos;
+    }
+    at += size;
+  }
+  return false;
+}
+
+// Where a comment segment goes: after SOI and the application segments (a
+// JFIF header must come first). npos for what is no JPEG. With `mark`, true
+// in `found` when a comment segment before the picture data is the mark.
+std::size_t JpegCommentPlace(std::string_view jpeg, bool* found) {
+  if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF ||
+      static_cast<unsigned char>(jpeg[1]) != 0xD8)
+    return std::string::npos;
+  std::size_t at = 2;
+  std::size_t place = std::string::npos;
+  while (at + 4 <= jpeg.size()) {
+    if (static_cast<unsigned char>(jpeg[at]) != 0xFF) break;
+    const unsigned marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) break;  // the end, or the picture data
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (length < 2 || at + 2 + length > jpeg.size()) break;
+    const bool application = marker >= 0xE0 && marker <= 0xEF;
+    if (!application && place == std::string::npos) place = at;
+    if (marker == 0xFE && found && jpeg.substr(at + 4, length - 2) == ProgramMark) *found = true;
+    at += 2 + length;
+  }
+  return place == std::string::npos ? at : place;
+}
+
+}  // namespace
+
+bool IsWorkFileName(std::string_view name) {
+  if (name.size() != WorkPrefix.size() + WorkRandomLetters + 4) return false;
+  if (name.substr(0, WorkPrefix.size()) != WorkPrefix) return false;
+  for (char c : name.substr(WorkPrefix.size(), WorkRandomLetters))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  const std::string_view end = name.substr(name.size() - 4);
+  return end == OutputExtension || end == SideThumbnailExtension;
+}
+
+std::unique_ptr<WorkFile> WorkFile::Create(const std::string& folder, std::string_view extension,
+                                           std::string* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path =
+        folder + "/" + std::string(WorkPrefix) + RandomLetters() + std::string(extension);
+    // The creation mask decides its rights, as for any file the user makes.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      if (error) *error = std::strerror(errno);
+      return nullptr;
+    }
+    // A clean-up that found the file before this lock may have removed it:
+    // then it is another name's turn.
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    return std::unique_ptr<WorkFile>(new WorkFile(path, fd));
+  }
+  if (error) *error = "no free name for a work file";
+  return nullptr;
+}
+
+WorkFile::~WorkFile() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RemoveStaleWorkFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  struct Closer {
+    DIR* d;
+    ~Closer() { ::closedir(d); }
+  } closer{dir};
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsWorkFileName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.fd < 0) continue;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    // A running program holds the lock of each of its work files.
+    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (::lstat(path.c_str(), &named) == 0 && SameFile(held, named)) ::unlink(path.c_str());
+  }
+}
+
+PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
+  PublishResult r;
+  const std::string& path = work.Path();
+  if (EndsWithNoCase(path, SideThumbnailExtension)) {
+    // The encoder writes no comment of ours: it is added here, in place.
+    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    std::string bytes;
+    if (fd.fd < 0 || !ReadAll(fd.fd, bytes)) {
+      r.Error = std::strerror(errno);
+      return r;
+    }
+    const std::string marked = WithProgramMark(bytes);
+    if (marked.size() != bytes.size() &&
+        (::lseek(fd.fd, 0, SEEK_SET) != 0 || !WriteAll(fd.fd, marked))) {
+      r.Error = std::strerror(errno);
+      return r;
+    }
+  }
+
+  // A work file kept apart for its long name is first copied beside its
+  // final name, into a work file of its own.
+  std::unique_ptr<WorkFile> beside;
+  const std::string folder = Folder(finalPath);
+  const WorkFile* source = &work;
+  if (Folder(path) != folder) {
+    std::string error;
+    const std::string_view ext = EndsWithNoCase(finalPath, SideThumbnailExtension)
+                                     ? SideThumbnailExtension
+                                     : OutputExtension;
+    beside = WorkFile::Create(folder, ext, &error);
+    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    std::string bytes;
+    if (!beside || in.fd < 0 || !ReadAll(in.fd, bytes)) {
+      r.Error = beside ? std::strerror(errno) : error;
+      return r;
+    }
+    Fd out(::open(beside->Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    if (out.fd < 0 || !WriteAll(out.fd, bytes) || ::fsync(out.fd) != 0) {
+      r.Error = std::strerror(errno);
+      return r;
+    }
+    source = beside.get();
+  }
+
+  struct stat st {};
+  int done = -1, failure = 0;
+  bool taken = ::lstat(finalPath.c_str(), &st) == 0;
+  if (!taken) {
+    // Nothing there: take the name only if it is still free.
+    done = ::renameat2(AT_FDCWD, source->Path().c_str(), AT_FDCWD, finalPath.c_str(),
+                       RENAME_NOREPLACE);
+    // A file system without the flag: looked at just before.
+    if (done != 0 && (errno == EINVAL || errno == ENOSYS))
+      done = ::rename(source->Path().c_str(), finalPath.c_str());
+    failure = errno;
+    taken = done != 0 && failure == EEXIST;
+  }
+  if (taken) {
+    // Something stands there: an earlier output of this program is
+    // replaced, a link to one by the new file itself.
+    if (!CarriesProgramMark(finalPath)) {
+      r.Result = Publication::NameTaken;
+      return r;
+    }
+    done = ::rename(source->Path().c_str(), finalPath.c_str());
+    failure = errno;
+  }
+  if (done != 0) {
+    r.Error = std::strerror(failure);
+    return r;
+  }
+  if (beside)
+    beside->Release();
+  else
+    work.Release();
+  r.Result = Publication::Published;
+  return r;
+}
+
+bool CarriesProgramMark(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  unsigned char head[2];
+  if (::pread(fd.fd, head, 2, 0) != 2) return false;
+  if (head[0] == 0xFF && head[1] == 0xD8) {
+    // The marks sit in the header segments, in the first few kilobytes.
+    std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 1 << 18), '\0');
+    const ssize_t n = ::pread(fd.fd, bytes.data(), bytes.size(), 0);
+    if (n < 0) return false;
+    bytes.resize(static_cast<std::size_t>(n));
+    bool found = false;
+    JpegCommentPlace(bytes, &found);
+    return found;
+  }
+  return Mp4CarriesMark(fd.fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+std::string WithProgramMark(std::string jpeg) {
+  const std::size_t place = JpegCommentPlace(jpeg, nullptr);
+  if (place == std::string::npos) return jpeg;
+  std::string segment = "\xFF\xFE";
+  const std::size_t length = ProgramMark.size() + 2;
+  segment += static_cast<char>(length >> 8);
+  segment += static_cast<char>(length & 0xFF);
+  segment += ProgramMark;
+  jpeg.insert(place, segment);
+  return jpeg;
+}
+
+}  // namespace tarnick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/BatchPlan.h"
+
+namespace tarnick {
+
+// A file a run writes before it bears its final name: created exclusively
+// with a name of its own and locked while this handle lives, so another
+// program's clean-up never takes it. Unless published, it goes with the
+// handle.
+class WorkFile : public IWorkFile {
+ public:
+  // In `folder`, ending with `extension` (".mp4"): the encoder picks the
+  // format by it. Null when it could not be made; `error` says why.
+  static std::unique_ptr<WorkFile> Create(const std::string& folder, std::string_view extension,
+                                          std::string* error = nullptr);
+  ~WorkFile() override;
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  const std::string& Path() const override { return path_; }
+  // The file now bears another name (or is gone): the handle leaves it.
+  void Release() { path_.clear(); }
+
+ private:
+  WorkFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::string path_;
+  int fd_ = -1;
+};
+
+// True for a name a work file is given: ".tarnick-" six letters or digits
+// and ".mp4" or ".jpg".
+bool IsWorkFileName(std::string_view name);
+
+// Removes the work files in `folder` that no running program holds (left by
+// a program that was killed or lost its power). Anything else stays.
+void RemoveStaleWorkFiles(const std::string& folder);
+
+// Gives `work` the name `finalPath`. A missing name is taken without ever
+// replacing what appears there meanwhile; an existing one only when it
+// carries the program's mark. A link there is replaced, never written
+// through. A JPEG gets the mark here (the encoder cannot write it).
+PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath);
+
+// True when the regular file at `path` (links followed) is an MP4 or a
+// JPEG that carries the program's mark.
+bool CarriesProgramMark(const std::string& path);
+
+// `jpeg` with the program's mark as a comment segment after its
+// application segments; unchanged when it is no JPEG.
+std::string WithProgramMark(std::string jpeg);
+
+}  // namespace tarnick

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "engine/CommandLine.h"
+#include "platform/FileOps.h"
+#include "platform/PrivateFolder.h"
+#include "platform/WorkFile.h"
+#include "support/FakeEncoder.h"
+
+namespace tarnick {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Box(const std::string& type, const std::string& payload) {
+  const std::uint32_t size = static_cast<std::uint32_t>(payload.size() + 8);
+  std::string b{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                static_cast<char>(size >> 8), static_cast<char>(size)};
+  return b + type + payload;
+}
+
+// A JPEG's head as an encoder writes it: SOI, a JFIF segment, its own
+// comment, then the picture data.
+std::string SmallJpeg() {
+  std::string j = "\xFF\xD8";
+  j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+  j += std::string("\xFF\xFE\x00\x0ALavc61.0", 12);
+  j += std::string("\xFF\xDA\x00\x02picture\xFF\xD9", 13);
+  return j;
+}
+
+class WorkFileTest : public ::testing::Test {
+ protected:
+  std::string P(const std::string& name) const {
+    return dir.filePath(QString::fromStdString(name)).toStdString();
+  }
+  QTemporaryDir dir;
+  FileOps ops;
+};
+
+TEST_F(WorkFileTest, AWorkFileIsNewLockedAndGoesUnlessPublished) {
+  std::string error;
+  auto work = ops.CreateWorkFile(P("clip.mp4"), error);
+  ASSERT_TRUE(work) << error;
+  const std::string path = work->Path();
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(dir.path().toStdString()));
+  EXPECT_TRUE(IsWorkFileName(fs::path(path).filename().string()));
+  EXPECT_EQ(fs::file_size(path), 0u);
+  auto other = ops.CreateWorkFile(P("clip.mp4"), error);
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->Path(), path);
+  // Its rights follow the creation mask, as for any file the user makes.
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  work.reset();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(ops.CreateWorkFile(P("no such folder/clip.mp4"), error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(WorkFileTest, NamesOfWorkFiles) {
+  for (const char* yes : {".tarnick-abc123.mp4", ".tarnick-ABCxyz.jpg"})
+    EXPECT_TRUE(IsWorkFileName(yes)) << yes;
+  for (const char* no : {"tarnick-abc123.mp4", ".tarnick-abc12.mp4", ".tarnick-abc1234.mp4",
+                         ".tarnick-abc-12.mp4", ".tarnick-abc123.avi", "clip.mp4", ""})
+    EXPECT_FALSE(IsWorkFileName(no)) << no;
+}
+
+// Only the work files no running program holds are removed; a held one, a
+// file of another name and a folder of the pattern stay.
+TEST_F(WorkFileTest, StaleWorkFilesGoAndHeldOnesStay) {
+  std::string error;
+  auto held = ops.CreateWorkFile(P("a.mp4"), error);
+  ASSERT_TRUE(held);
+  Write(P(".tarnick-stale1.mp4"), "left by a killed run");
+  Write(P(".tarnick-stale2.jpg"), "left by a killed run");
+  Write(P("clip.mp4"), "the user's");
+  Write(P(".tarnick-notes.txt"), "the user's");
+  fs::create_directory(P(".tarnick-folder.mp4"));
+  // Held by another process that is still running.
+  Write(P(".tarnick-other1.mp4"), "another program's");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(P(".tarnick-other1.mp4").c_str(), O_RDONLY);
+    ::flock(fd, LOCK_EX);
+    ::close(ready[0]);
+    if (::write(ready[1], "x", 1) != 1) _exit(1);
+    ::pause();
+    _exit(0);
+  }
+  ::close(ready[1]);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+
+  RemoveStaleWorkFiles(dir.path().toStdString());
+  EXPECT_FALSE(fs::exists(P(".tarnick-stale1.mp4")));
+  EXPECT_FALSE(fs::exists(P(".tarnick-stale2.jpg")));
+  EXPECT_TRUE(fs::exists(held->Path()));
+  EXPECT_TRUE(fs::exists(P(".tarnick-other1.mp4")));
+  EXPECT_EQ(Read(P("clip.mp4")), "the user's");
+  EXPECT_TRUE(fs::exists(P(".tarnick-notes.txt")));
+  EXPECT_TRUE(fs::is_directory(P(".tarnick-folder.mp4")));
+
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  // Its holder is gone: now it is stale.
+  RemoveStaleWorkFiles(dir.path().toStdString());
+  EXPECT_FALSE(fs::exists(P(".tarnick-other1.mp4")));
+  EXPECT_TRUE(fs::exists(held->Path()));
+}
+
+TEST_F(WorkFileTest, MarksOfMp4AndJpeg) {
+  const std::string mark(ProgramMark);
+  const std::string ftyp = Box("ftyp", "isom");
+  Write(P("ours.mp4"), ftyp + Box("moov", Box("udta", "comment" + mark)) + Box("mdat", "x"));
+  Write(P("late index.mp4"), ftyp + Box("mdat", "xx") + Box("moov", mark));
+  Write(P("theirs.mp4"), ftyp + Box("moov", "no mark") + Box("mdat", mark));
+  Write(P("cut.mp4"), ftyp + Box("moov", mark).substr(0, 10));
+  Write(P("text.mp4"), mark);
+  EXPECT_TRUE(CarriesProgramMark(P("ours.mp4")));
+  EXPECT_TRUE(CarriesProgramMark(P("late index.mp4")));
+  EXPECT_FALSE(CarriesProgramMark(P("theirs.mp4"))) << "the mark counts only in the index";
+  EXPECT_FALSE(CarriesProgramMark(P("cut.mp4")));
+  EXPECT_FALSE(CarriesProgramMark(P("text.mp4")));
+
+  const std::string jpeg = SmallJpeg();
+  const std::string marked = WithProgramMark(jpeg);
+  // After SOI and the JFIF segment, before anything else.
+  EXPECT_EQ(marked.substr(0, 20), jpeg.substr(0, 20));
+  EXPECT_EQ(marked.substr(20, 2), "\xFF\xFE");
+  EXPECT_EQ(marked.size(), jpeg.size() + 4 + mark.size());
+  EXPECT_EQ(WithProgramMark("not a jpeg"), "not a jpeg");
+  Write(P("ours.jpg"), marked);
+  Write(P("theirs.jpg"), jpeg);
+  // A mark in the picture data or after the end is no mark.
+  Write(P("after the end.jpg"), jpeg + "\xFF\xFE\x00\x1B" + mark);
+  EXPECT_TRUE(CarriesProgramMark(P("ours.jpg")));
+  EXPECT_FALSE(CarriesProgramMark(P("theirs.jpg")));
+  EXPECT_FALSE(CarriesProgramMark(P("after the end.jpg")));
+  EXPECT_FALSE(CarriesProgramMark(P("missing.jpg")));
+  EXPECT_FALSE(CarriesProgramMark(dir.path().toStdString()));
+}
+
+TEST_F(WorkFileTest, PublishTakesAFreeOrMarkedNameAndNothingElse) {
+  const std::string mark(ProgramMark);
+  const std::string ours = Box("ftyp", "isom") + Box("moov", mark);
+  auto publish = [&](const std::string& name, const std::string& bytes) {
+    std::string error;
+    auto work = ops.CreateWorkFile(P(name), error);
+    EXPECT_TRUE(work) << error;
+    Write(work->Path(), bytes);
+    const PublishResult r = ops.Publish(*work, P(name));
+    const bool kept = fs::exists(work->Path());
+    work.reset();
+    EXPECT_FALSE(kept && r.Result == Publication::Published);
+    return r.Result;
+  };
+  EXPECT_EQ(publish("new.mp4", ours), Publication::Published);
+  EXPECT_EQ(Read(P("new.mp4")), ours);
+  // An earlier output is replaced.
+  EXPECT_EQ(publish("new.mp4", ours + "2"), Publication::Published);
+  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  // The user's file keeps its bytes.
+  Write(P("film.mp4"), "the user's film");
+  EXPECT_EQ(publish("film.mp4", ours), Publication::NameTaken);
+  EXPECT_EQ(Read(P("film.mp4")), "the user's film");
+  // A link to the user's file, a dangling one: taken.
+  Write(P("notes.txt"), "notes");
+  fs::create_symlink(P("notes.txt"), P("link.mp4"));
+  fs::create_symlink(P("gone"), P("dangling.mp4"));
+  EXPECT_EQ(publish("link.mp4", ours), Publication::NameTaken);
+  EXPECT_EQ(publish("dangling.mp4", ours), Publication::NameTaken);
+  EXPECT_EQ(Read(P("notes.txt")), "notes");
+  EXPECT_FALSE(fs::exists(P("gone")));
+  // A link to an earlier output is replaced; what it led to stays.
+  fs::create_symlink(P("new.mp4"), P("to ours.mp4"));
+  EXPECT_EQ(publish("to ours.mp4", ours + "3"), Publication::Published);
+  EXPECT_FALSE(fs::is_symlink(P("to ours.mp4")));
+  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  // A hard link to an earlier output: only this name gets the new file.
+  fs::create_hard_link(P("new.mp4"), P("hard.mp4"));
+  EXPECT_EQ(publish("hard.mp4", ours + "4"), Publication::Published);
+  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  // A thumbnail gets the mark on the way.
+  EXPECT_EQ(publish("thumb.jpg", SmallJpeg()), Publication::Published);
+  EXPECT_TRUE(CarriesProgramMark(P("thumb.jpg")));
+  EXPECT_EQ(publish("thumb.jpg", SmallJpeg()), Publication::Published);
+  Write(P("photo.jpg"), SmallJpeg());
+  EXPECT_EQ(publish("photo.jpg", SmallJpeg()), Publication::NameTaken);
+  EXPECT_EQ(Read(P("photo.jpg")), SmallJpeg());
+  EXPECT_TRUE(ops.MayTakeName(P("thumb.jpg")));
+  EXPECT_TRUE(ops.MayTakeName(P("nothing.mp4")));
+  EXPECT_FALSE(ops.MayTakeName(P("photo.jpg")));
+  EXPECT_FALSE(ops.MayTakeName(P("dangling.mp4")));
+}
+
+// The encoder cuts a picture's name at 1023 bytes: a work file whose path
+// would be longer is written in a short private folder and copied beside
+// its final name when published.
+TEST_F(WorkFileTest, ALongPathIsWrittenApartAndPublishedBesideItsName) {
+  std::string folder = dir.path().toStdString();
+  while (folder.size() < 1016) {
+    folder += "/" + std::string(std::min<std::size_t>(200, 1016 - folder.size()), 'd');
+    ASSERT_TRUE(fs::create_directory(folder) || fs::is_directory(folder));
+  }
+  const std::string final = folder + "/" + std::string(200, 'n') + ".jpg";
+  std::string error;
+  auto work = ops.CreateWorkFile(final, error);
+  ASSERT_TRUE(work) << error;
+  EXPECT_LT(work->Path().size(), 200u);
+  Write(work->Path(), SmallJpeg());
+  EXPECT_EQ(ops.Publish(*work, final).Result, Publication::Published);
+  EXPECT_TRUE(CarriesProgramMark(final));
+  work.reset();
+  for (const auto& e : fs::directory_iterator(folder))
+    EXPECT_FALSE(IsWorkFileName(e.path().filename().string()));
+}
+
+TEST(PrivateFolder, OwnLockedRemovedAndStaleOnesSwept) {
+  QTemporaryDir tmp;
+  testsupport::ScopedEnv env("TMPDIR", tmp.path().toStdString());
+  std::string path;
+  {
+    PrivateFolder folder;
+    path = folder.Path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(tmp.path().toStdString()));
+    EXPECT_EQ(fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    Write(path + "/pass-0.log", "statistics");
+    // Held: another program's sweep leaves it.
+    RemoveStalePrivateFolders(tmp.path().toStdString());
+    EXPECT_TRUE(fs::exists(path + "/pass-0.log"));
+  }
+  EXPECT_FALSE(fs::exists(path));
+  // One left by a killed program, and a folder of the user's that only
+  // looks like one.
+  fs::create_directories(tmp.path().toStdString() + "/tarnick-abc123/pass-x");
+  Write(tmp.path().toStdString() + "/tarnick-abc123/.tarnick-private", "");
+  fs::create_directories(tmp.path().toStdString() + "/tarnick-photos");
+  RemoveStalePrivateFolders(tmp.path().toStdString());
+  EXPECT_FALSE(fs::exists(tmp.path().toStdString() + "/tarnick-abc123"));
+  EXPECT_TRUE(fs::exists(tmp.path().toStdString() + "/tarnick-photos"));
+}
+
+}  // namespace
+}  // namespace tarnick
