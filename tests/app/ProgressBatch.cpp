@@ -320,3 +320,53 @@ TEST_F(ProgressBatch, TerminationSignalAbortsTheBatchThenClosesTheWindow) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+struct PassLog : IBatchEvents {
+  std::vector<PassResult> Results;
+  void PassEnded(const PlannedPass&, const PassResult& r) override { Results.push_back(r); }
+};
+
+// Two windows at once: each batch has its own log and private files, and a
+// full disk told in one never fails the other's good conversion.
+TEST(TwoWindows, OneBatchsFailureNeverReachesTheOther) {
+  testsupport::FakeEncoderFolder enc;
+  DialogRecorder dialogs;
+  const std::string good = enc.MakeFile("a.avi"), bad = enc.MakeFile("b.avi");
+  // Every run says what a full disk says; only b's fails.
+  ScopedEnv words("FAKE_FFMPEG_STDERR", "Error writing trailer: No space left on device");
+  ScopedEnv fail("FAKE_FFMPEG_FAIL_NAME", "b.avi");
+  ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "600");
+  TBatchDriver one, two;
+  PassLog logOne, logTwo;
+  one.Subscribe(&logOne);
+  two.Subscribe(&logTwo);
+  ConversionSettings s;
+  s.OutputFolder = enc.Path("out");
+  s.SideThumbnail = false;
+  int ended = 0;
+  one.OnBatchEnded = two.OnBatchEnded = [&](const BatchResult&) { ++ended; };
+  ASSERT_TRUE(one.Start(BatchRequest{{good}, s, enc.Folder()}));
+  ASSERT_TRUE(two.Start(BatchRequest{{bad}, s, enc.Folder()}));
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ended == 2;
+      },
+      30000));
+  ASSERT_EQ(logOne.Results.size(), 1u);
+  ASSERT_EQ(logTwo.Results.size(), 1u);
+  EXPECT_EQ(logOne.Results[0].End, PassEnd::Done);
+  EXPECT_EQ(logTwo.Results[0].Failure, PassFailure::ExitCode);
+  EXPECT_TRUE(std::filesystem::exists(enc.Path("out/a.mp4")));
+  EXPECT_NE(logOne.Results[0].Run.LogPath, logTwo.Results[0].Run.LogPath);
+  // The good batch's log goes; the failed one's is kept for the report.
+  EXPECT_FALSE(std::filesystem::exists(logOne.Results[0].Run.LogPath));
+  EXPECT_TRUE(std::filesystem::exists(logTwo.Results[0].Run.LogPath));
+  std::filesystem::remove(logTwo.Results[0].Run.LogPath);
+}
+
+}  // namespace
+}  // namespace tarnick

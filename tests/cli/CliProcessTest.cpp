@@ -28,6 +28,7 @@
 
 #include "cli/CliTestHelpers.h"
 #include "engine/CommandLine.h"
+#include "platform/FileOps.h"
 #include "platform/WorkFile.h"
 
 namespace tarnick {
@@ -1205,6 +1206,95 @@ TEST_F(CliProcess, JsonGivesOneEventPerLineAndTheProgressGoesToStandardError) {
   EXPECT_NE(r.Err.find("[2/2] good.avi -> good.mp4  pass 1/1  done in "), std::string::npos)
       << r.Err;
   EXPECT_NE(r.Err.find("1 converted, 1 failed, 0 skipped\n"), std::string::npos) << r.Err;
+}
+
+}  // namespace
+}  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// Two runs at once into one folder, with the same sources: neither takes
+// the other's finished file away, and every output is whole at the end.
+TEST_F(CliProcess, TwoRunsAtOnceIntoOneFolderBothLand) {
+  const std::string a = dir_.Write("a.avi", "a"), b = dir_.Write("b.avi", "b");
+  const std::string tmp = dir_.Path("tmp");
+  fs::create_directories(tmp);
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {a, b});
+  const std::vector<std::string> env{"FAKE_FFMPEG_WRITE_MS=400", "TMPDIR=" + tmp};
+  Child first = MakeChild(args, env, FakePath()), second = MakeChild(args, env, FakePath());
+  pid_t one = Spawn(first, dir_.Path("out1.txt"), dir_.Path("err1.txt"));
+  Reaper reapOne{one};
+  pid_t two = Spawn(second, dir_.Path("out2.txt"), dir_.Path("err2.txt"));
+  Reaper reapTwo{two};
+  EXPECT_EQ(WaitExit(one, 60), ExitConverted) << ReadFile(dir_.Path("err1.txt"));
+  EXPECT_EQ(WaitExit(two, 60), ExitConverted) << ReadFile(dir_.Path("err2.txt"));
+  FileOps files;
+  for (const char* name : {"a", "b"}) {
+    EXPECT_TRUE(files.IsCompleteMp4(out_ + "/" + name + ".mp4")) << name;
+    EXPECT_TRUE(files.MayTakeName(out_ + "/" + name + ".jpg")) << name;
+    EXPECT_TRUE(fs::exists(out_ + "/" + name + ".jpg")) << name;
+  }
+  EXPECT_FALSE(fs::exists(out_ + "/a (2).mp4"));
+  EXPECT_EQ(WorkFileIn(out_), "");
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// A closed terminal (SIGHUP) and a reader that closed the pipe (SIGPIPE,
+// "--json | head -1") end the batch as a cancel: no work file, no private
+// folder and no encoder is left, and no cut file bears an output's name.
+TEST_F(CliProcess, AClosedTerminalOrPipeEndsTheBatchCleanly) {
+  const std::string a = dir_.Write("a.avi", "a"), b = dir_.Write("b.avi", "b");
+  const std::string tmp = dir_.Path("tmp");
+  fs::create_directories(tmp);
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", a, b});
+  {
+    SCOPED_TRACE("SIGHUP");
+    Child c = MakeChild(args, {"FAKE_FFMPEG_HANG=1", "TMPDIR=" + tmp}, FakePath());
+    pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
+    Reaper reaper{pid};
+    ASSERT_TRUE(WaitFor([&] { return !WorkFileIn(out_).empty(); }, 30));
+    kill(pid, SIGHUP);
+    EXPECT_EQ(WaitExit(pid, 30), 128 + SIGHUP);
+  }
+  EXPECT_EQ(WorkFileIn(out_), "");
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+  EXPECT_TRUE(fs::is_empty(tmp));
+  {
+    SCOPED_TRACE("SIGPIPE");
+    std::vector<std::string> json = args;
+    json.insert(json.begin(), "--json");
+    Child c = MakeChild(json, {"FAKE_FFMPEG_WRITE_MS=4000", "TMPDIR=" + tmp}, FakePath());
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    auto argv = c.Argv();
+    auto envp = c.Envp();
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipeFds[1], 1);
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      int err = open(dir_.Path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    Reaper reaper{pid};
+    ::close(pipeFds[1]);
+    // The first line, as "head -1" reads it, then the reader goes.
+    char ch = 0;
+    while (::read(pipeFds[0], &ch, 1) == 1 && ch != '\n') {
+    }
+    ASSERT_TRUE(WaitFor([&] { return !WorkFileIn(out_).empty(); }, 30));
+    ::close(pipeFds[0]);
+    EXPECT_EQ(WaitExit(pid, 30), 128 + SIGPIPE) << ReadFile(dir_.Path("stderr.txt"));
+  }
+  EXPECT_EQ(WorkFileIn(out_), "");
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+  EXPECT_FALSE(fs::exists(out_ + "/b.mp4"));
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace

@@ -315,6 +315,12 @@ TEST_F(SearchTest, LinksToFoldersAreWalkedOnceAndNeverLoop) {
       {"the parent", "..", false, true},
       {"dangling", "gone", false, false},
       {"file", "../a.txt", false, false},
+      // The kernel's file systems hold no videos and hundreds of thousands
+      // of entries: reported, never walked.
+      {"/proc", "/proc", false, true},
+      {"/sys", "/sys", false, true},
+      {"/dev", "/dev", false, true},
+      {"a folder in /proc", "/proc/self", false, true},
   };
   MakeTopTree();
   Dir("Outside");
