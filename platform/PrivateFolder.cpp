@@ -29,31 +29,44 @@ bool IsPrivateFolderName(std::string_view name) {
 
 }  // namespace
 
-void RemoveStalePrivateFolders(const std::string& parent) {
-  DIR* dir = ::opendir(parent.c_str());
+void ForEachUnheld(const std::string& folder, const std::function<bool(std::string_view)>& matches,
+                   int openFlags, const std::function<bool(int, const struct stat&)>& accept,
+                   const std::function<void(const std::string&)>& take) {
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   struct Closer {
     DIR* d;
     ~Closer() { ::closedir(d); }
   } closer{dir};
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsPrivateFolderName(entry->d_name)) continue;
-    const std::string path = parent + "/" + entry->d_name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!matches(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    const int fd = ::open(path.c_str(), openFlags | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {
     }, named{};
-    struct stat marker {};
-    // Only the user's own folders of this kind, and only those nobody holds.
-    if (::fstat(fd, &held) == 0 && held.st_uid == ::getuid() &&
-        ::fstatat(fd, Marker, &marker, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(marker.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
+    // A running program holds the lock of what it made.
+    if (::fstat(fd, &held) == 0 && accept(fd, held) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      take(path);
     ::close(fd);
   }
+}
+
+void RemoveStalePrivateFolders(const std::string& parent) {
+  ForEachUnheld(
+      parent, IsPrivateFolderName, O_RDONLY | O_DIRECTORY,
+      [](int fd, const struct stat& st) {
+        // Only the user's own folders of this kind.
+        struct stat marker {};
+        return st.st_uid == ::getuid() &&
+               ::fstatat(fd, Marker, &marker, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(marker.st_mode);
+      },
+      [](const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      });
 }
 
 PrivateFolder::PrivateFolder() {

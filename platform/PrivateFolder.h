@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+
+struct stat;
 
 namespace tarnick {
 
@@ -25,5 +29,14 @@ class PrivateFolder {
 
 // Removes the private folders in `parent` that no running program holds.
 void RemoveStalePrivateFolders(const std::string& parent);
+
+// Calls `take` with the path of each entry of `folder` whose name `matches`
+// and that no running program holds: opened with `openFlags` and never
+// through a link, accepted by `accept` (the open descriptor and its
+// status), locked here without waiting, and still the same file under its
+// name. The lock is held during the call.
+void ForEachUnheld(const std::string& folder, const std::function<bool(std::string_view)>& matches,
+                   int openFlags, const std::function<bool(int, const struct stat&)>& accept,
+                   const std::function<void(const std::string&)>& take);
 
 }  // namespace tarnick

@@ -1,6 +1,5 @@
 #include "platform/WorkFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "engine/CommandLine.h"
+#include "platform/PrivateFolder.h"
 
 namespace tarnick {
 namespace {
@@ -38,10 +38,6 @@ std::string RandomLetters() {
   std::string s;
   for (std::size_t i = 0; i < WorkRandomLetters; ++i) s += letters[pick(generator)];
   return s;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string Folder(const std::string& path) {
@@ -188,24 +184,10 @@ WorkFile::~WorkFile() {
 }
 
 void RemoveStaleWorkFiles(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  struct Closer {
-    DIR* d;
-    ~Closer() { ::closedir(d); }
-  } closer{dir};
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsWorkFileName(entry->d_name)) continue;
-    const std::string path = folder + "/" + entry->d_name;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.fd < 0) continue;
-    struct stat held {
-    }, named{};
-    if (::fstat(fd.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
-    // A running program holds the lock of each of its work files.
-    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
-    if (::lstat(path.c_str(), &named) == 0 && SameFile(held, named)) ::unlink(path.c_str());
-  }
+  ForEachUnheld(
+      folder, IsWorkFileName, O_RDONLY | O_NONBLOCK,
+      [](int, const struct stat& st) { return S_ISREG(st.st_mode); },
+      [](const std::string& path) { ::unlink(path.c_str()); });
 }
 
 PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
