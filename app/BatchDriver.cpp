@@ -123,8 +123,7 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
   }
   if (FMain) FMain->setEnabled(true);
   // A log is kept only when it tells of a failure.
-  if (result.End == BatchEnd::Completed && !result.AnyPassFailed && !FLogPath.empty())
-    ::unlink(FLogPath.c_str());
+  if (!result.AnyPassFailed && !FLogPath.empty()) ::unlink(FLogPath.c_str());
   // The job is done, but this is its call: it goes with the next batch.
   FLastJob = std::move(FJob);
   FLastQueue = std::move(FQueue);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,12 +42,24 @@ std::string EncoderLogPath(const std::string& name) {
   return dir.filePath(QString::fromStdString(name)).toStdString();
 }
 
-std::string NewEncoderLogPath(const std::string& prefix) {
+std::string NewEncoderLogPath(const std::string& prefix, int keep) {
   // Two windows never write into one log.
   std::string path = EncoderLogPath(prefix + "-XXXXXX.log");
   const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
   if (fd < 0) return std::string();
   ::close(fd);
+  // Kept logs tell of failures; a few of the latest are enough.
+  QDir folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+  const QFileInfoList logs = folder.entryInfoList({QString::fromStdString(prefix) + "-??????.log"},
+                                                  QDir::Files, QDir::Time);
+  int kept = 1;  // the new one
+  for (const QFileInfo& log : logs) {
+    if (log.absoluteFilePath().toStdString() == path) continue;
+    if (kept < keep)
+      ++kept;
+    else
+      QFile::remove(log.absoluteFilePath());
+  }
   return path;
 }
 

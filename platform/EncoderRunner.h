@@ -73,7 +73,8 @@ class QtTimers : public ITimers {
 // A log file of the encoder's messages in the user's private cache folder.
 std::string EncoderLogPath(const std::string& name);
 // A new log file of its own in the same folder, "<prefix>-XXXXXX.log",
-// for one window's batch; empty when none could be made.
-std::string NewEncoderLogPath(const std::string& prefix);
+// for one window's batch; empty when none could be made. Only the newest
+// `keep` logs of that prefix are kept: the older ones go.
+std::string NewEncoderLogPath(const std::string& prefix, int keep = 10);
 
 }  // namespace tarnick

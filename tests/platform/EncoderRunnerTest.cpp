@@ -356,6 +356,14 @@ TEST(EncoderRunner, LogLivesInAPrivateFolderOfTheUser) {
   EXPECT_TRUE(log.fileName().startsWith("window-") && log.fileName().endsWith(".log"));
   QFile::remove(QString::fromStdString(first));
   QFile::remove(QString::fromStdString(second));
+  // Only the newest few of a kind stay.
+  std::vector<std::string> made;
+  for (int i = 0; i < 5; ++i) made.push_back(NewEncoderLogPath("prune-test", 3));
+  int left = 0;
+  for (const std::string& p : made) left += QFile::exists(QString::fromStdString(p));
+  EXPECT_EQ(left, 3);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(made.back())));
+  for (const std::string& p : made) QFile::remove(QString::fromStdString(p));
   // Never a fixed name right in the shared temporary folder.
   EXPECT_NE(log.absolutePath(), QDir(QDir::tempPath()).absolutePath());
   const QFileInfo folder(log.absolutePath());
