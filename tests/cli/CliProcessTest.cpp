@@ -870,8 +870,16 @@ TEST_F(CliProcess, KilledOutrightLeavesNoEncoderRunning) {
   args.insert(args.end(), {"--no-thumbnail", a});
   Child c = MakeChild(args, {"FAKE_FFMPEG_HANG=1", "FAKE_FFMPEG_LOG=" + log}, fakePath);
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
+  // The program makes the work file before the encoder starts: wait until
+  // the encoder has written into it, and so has logged its run.
   std::string partial;
-  ASSERT_TRUE(WaitFor([&] { return !(partial = WorkFileIn(out_)).empty(); }, 30));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        partial = WorkFileIn(out_);
+        std::error_code e;
+        return !partial.empty() && fs::file_size(partial, e) > 0;
+      },
+      30));
   pid_t encoder = 0;
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
