@@ -128,6 +128,15 @@ std::string WorkFileIn(const std::string& folder) {
   return "";
 }
 
+// The work file in `folder` once the encoder has written into it (and so
+// has logged its run: the program makes the file before the encoder
+// starts); empty before.
+std::string WrittenWorkFileIn(const std::string& folder) {
+  const std::string work = WorkFileIn(folder);
+  std::error_code e;
+  return !work.empty() && fs::file_size(work, e) > 0 && !e ? work : "";
+}
+
 class CliProcess : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -281,13 +290,7 @@ TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
     Child c = MakeChild(args, env, fakePath);
     pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
     std::string partial;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          partial = WorkFileIn(out_);
-          std::error_code e;
-          return !partial.empty() && fs::file_size(partial, e) > 0;
-        },
-        30));
+    ASSERT_TRUE(WaitFor([&] { return !(partial = WrittenWorkFileIn(out_)).empty(); }, 30));
 
     // The conversion's process id, from the fake's record of its run.
     pid_t encoder = 0;
@@ -870,16 +873,8 @@ TEST_F(CliProcess, KilledOutrightLeavesNoEncoderRunning) {
   args.insert(args.end(), {"--no-thumbnail", a});
   Child c = MakeChild(args, {"FAKE_FFMPEG_HANG=1", "FAKE_FFMPEG_LOG=" + log}, fakePath);
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
-  // The program makes the work file before the encoder starts: wait until
-  // the encoder has written into it, and so has logged its run.
   std::string partial;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        partial = WorkFileIn(out_);
-        std::error_code e;
-        return !partial.empty() && fs::file_size(partial, e) > 0;
-      },
-      30));
+  ASSERT_TRUE(WaitFor([&] { return !(partial = WrittenWorkFileIn(out_)).empty(); }, 30));
   pid_t encoder = 0;
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
