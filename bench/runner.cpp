@@ -38,6 +38,17 @@ struct InstantRunner : IEncoderRunner {
     QTimer::singleShot(0, [ended = calls.Ended] { ended(RunOutcome{true, true, 0}); });
     return std::make_unique<Process>();
   }
+  std::unique_ptr<IEncoderProcess> Probe(const std::string& source,
+                                         std::function<void(const SourceProbe&)> done) override {
+    benchmark::DoNotOptimize(source.data());
+    QTimer::singleShot(0, [done] {
+      SourceProbe p;
+      p.Verdict = ProbeVerdict::Video;
+      p.VideoStream = 0;
+      done(p);
+    });
+    return std::make_unique<Process>();
+  }
   std::string EncoderSearchText() const override { return ""; }
 };
 

@@ -77,6 +77,8 @@ std::string BatchReport::FileEvent(const char* name, int index) const {
   if (r.Status == FileStatus::Failed) {
     o["reason"] = Text(r.Reason);
     o["log"] = r.LogPath.empty() ? QJsonValue(QJsonValue::Null) : Text(r.LogPath);
+  } else if (r.Status == FileStatus::Skipped) {
+    o["reason"] = Text(r.Reason);
   }
   return Line(o);
 }
@@ -208,22 +210,24 @@ void BatchReport::RunEnded(int index, bool cancelled, const std::string& failure
   if (event) Event(FileEvent(event, index));
 }
 
-void BatchReport::PassNotRun(int index, const std::string& reason) {
+void BatchReport::PassNotRun(int index, const std::string& reason, bool skipped) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = running_.find(index);
   if (it == running_.end()) return;
   Running r = it->second;
   running_.erase(it);
   FileRecord& f = records_[static_cast<std::size_t>(index)];
-  const bool first = f.Status != FileStatus::Failed;
-  f.Status = FileStatus::Failed;
+  const FileStatus status = skipped ? FileStatus::Skipped : FileStatus::Failed;
+  const bool first = f.Status != status;
+  f.Status = status;
+  f.NotAVideo = skipped;
   if (f.Reason.empty()) f.Reason = reason;
   const std::string line = Prefix(index, r) + "  " + f.Reason;
   if (streams_.Terminal)
     Render({line});
   else if (streams_.Progress)
     *streams_.Progress << line << '\n' << std::flush;
-  if (first) Event(FileEvent("file-failed", index));
+  if (first) Event(FileEvent(skipped ? "file-skipped" : "file-failed", index));
 }
 
 void BatchReport::Skip(int index, const std::string& label, const std::string& source,

@@ -18,8 +18,9 @@ struct FileRecord {
   std::string Output;
   FileStatus Status = FileStatus::Pending;
   int PassesRun = 0;
-  std::string Reason;   // why it failed: the encoder's last error line, or the refusal
-  std::string LogPath;  // the encoder's messages of a failed run
+  std::string Reason;      // why it failed: the encoder's last error line, or the refusal
+  std::string LogPath;     // the encoder's messages of a failed run
+  bool NotAVideo = false;  // skipped: it holds no moving picture
 };
 
 // Where the report goes. A null progress stream is -q; a JSON stream gets
@@ -53,7 +54,9 @@ class BatchReport {
   void RunEnded(int index, bool cancelled, const std::string& failure,
                 const std::string& logPath = "");
   // A pass that ended before any run: refused, or failed on the way.
-  void PassNotRun(int index, const std::string& reason);
+  // With `skipped` it was refused for what the file is (no video): that is
+  // no failure of the batch.
+  void PassNotRun(int index, const std::string& reason, bool skipped = false);
   // A file left out before the batch (its output is up to date).
   void Skip(int index, const std::string& label, const std::string& source,
             const std::string& output, const std::string& reason);

@@ -128,7 +128,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   if (running > 0) loop.exec();
   report.Finish();
 
-  int converted = 0, failed = 0, skipped = missingPaths;
+  int converted = 0, failed = 0, skipped = missingPaths, notVideos = 0;
   std::string failures;
   std::set<std::string> failedLogs;
   for (const FileRecord& r : report.Records()) {
@@ -142,6 +142,9 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
         if (!r.LogPath.empty()) failedLogs.insert(r.LogPath);
         break;
       case FileStatus::Skipped:
+        notVideos += r.NotAVideo ? 1 : 0;
+        ++skipped;
+        break;
       case FileStatus::Cancelled:
       case FileStatus::Pending:
         ++skipped;
@@ -175,9 +178,9 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   InstallQuitSignalHandler(nullptr);
 
   int code = ExitConverted;
-  if (interruptSignal != 0)
-    code = 128 + interruptSignal;
-  else if (!allCompleted || failed > 0 || skipped - upToDate > 0)
+  if (interruptSignal != 0) code = 128 + interruptSignal;
+  // Files left out for what they are (up to date, no video) fail nothing.
+  else if (!allCompleted || failed > 0 || skipped - upToDate - notVideos > 0)
     code = ExitFailed;
 
   if (!options.Quiet)

@@ -75,6 +75,7 @@ ConversionSettings ApplyOptionValues(ConversionSettings s, const CliOptions& o) 
   if (o.AudioKbps) s.AudioKbps = *o.AudioKbps;
   if (o.TwoPass) s.TwoPass = *o.TwoPass;
   if (o.SideThumbnail) s.SideThumbnail = *o.SideThumbnail;
+  s.Stretch = o.Stretch;
   if (o.ThumbnailSecond) s.ThumbnailSecond = *o.ThumbnailSecond;
   if (o.OutputFolder) s.OutputFolder = WithoutTrailingSeparators(NativePathStyle, *o.OutputFolder);
   return WithinRanges(std::move(s));

@@ -34,7 +34,8 @@ void ConsoleProgress::Progress(const PlannedPass& pass, const RunProgress& progr
 void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& result) {
   switch (result.End) {
     case PassEnd::Refused:
-      report_.PassNotRun(pass.FileIndex, RefusalText(*result.Refusal));
+      report_.PassNotRun(pass.FileIndex, RefusalText(*result.Refusal),
+                         result.Refusal == PassRefusal::NoVideo);
       return;
     case PassEnd::Cancelled:
       report_.RunEnded(pass.FileIndex, true, "");
@@ -45,7 +46,8 @@ void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& resul
     case PassEnd::Failed:
       break;
   }
-  if (!result.Run.Started && result.Failure == PassFailure::Unexpected) {
+  if (!result.Run.Started &&
+      (result.Failure == PassFailure::Unexpected || result.Failure == PassFailure::ProbeFailed)) {
     report_.PassNotRun(pass.FileIndex, FailureText(result));
     return;
   }
@@ -69,6 +71,8 @@ std::string ConsoleProgress::RefusalText(PassRefusal why) {
       return "not converted: not a regular file (a pipe, device or socket)";
     case PassRefusal::NoSuchSource:
       return "not converted: the file is gone";
+    case PassRefusal::NoVideo:
+      return "skipped: no video (sound only, a still picture or no media at all)";
   }
   return "not converted";
 }
@@ -81,6 +85,8 @@ std::string ConsoleProgress::FailureText(const PassResult& r) {
       return r.Refusal ? RefusalText(*r.Refusal) : "not converted";
     case PassFailure::EncoderNotStarted:
       return "the encoder could not be started";
+    case PassFailure::ProbeFailed:
+      return "not converted: ffprobe could not read it: " + r.Detail;
     case PassFailure::EncoderCrashed:
       return "the encoder crashed";
     case PassFailure::WriteError:

@@ -10,6 +10,7 @@
 #include "platform/EncoderLocator.h"
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
+#include "platform/SourceProber.h"
 
 namespace tarnick {
 
@@ -42,6 +43,13 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
   const BatchPlan plan =
       MakeBatchPlan(input.Sources, input.Settings, input.ScratchFolder, files, NativePathStyle);
   bool refused = false;
+  // The runs are built from what each source holds, as the batch would.
+  const std::string prober = LocateProbe(encoder);
+  if (prober.empty() && style == DryRunStyle::Adapted)
+    err << "tarnick-cli: ffprobe was not found: the runs are shown without looking into the "
+           "sources\n";
+  SourceProbe probe;
+  probe.Verdict = ProbeVerdict::Video;
   for (const PlannedPass& pass : plan.Passes) {
     if (pass.Refusal) {
       refused = true;
@@ -56,8 +64,28 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
           << '\n';
       continue;
     }
-    if (!pass.SideThumbnail.empty()) print(RunOf(plan, pass, EncoderRunKind::SideThumbnail));
-    print(RunOf(plan, pass, EncoderRunKind::Conversion));
+    if (pass.Pass == 1 && !prober.empty())
+      probe = ProbeSourceNow(prober, pass.Source, ProbeTimeoutMs);
+    if (probe.Verdict != ProbeVerdict::Video) {
+      PassResult r;
+      r.Failure = PassFailure::ProbeFailed;
+      r.Detail = probe.Error;
+      if (pass.Pass == 1)
+        err << "tarnick-cli: " << pass.Source << ": "
+            << (probe.Verdict == ProbeVerdict::NoVideo
+                    ? ConsoleProgress::RefusalText(PassRefusal::NoVideo)
+                    : ConsoleProgress::FailureText(r))
+            << "\n";
+      refused = refused || probe.Verdict == ProbeVerdict::Unreadable;
+      continue;
+    }
+    auto runOf = [&](EncoderRunKind kind) {
+      EncoderRun run = RunOf(plan, pass, kind);
+      run.Probe = probe;
+      return run;
+    };
+    if (!pass.SideThumbnail.empty()) print(runOf(EncoderRunKind::SideThumbnail));
+    print(runOf(EncoderRunKind::Conversion));
   }
   out.flush();
   err.flush();

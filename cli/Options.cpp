@@ -80,6 +80,7 @@ const std::map<std::string, FlagHandler>& FlagOptions() {
       {"--two-pass", [](CliOptions& o) { o.TwoPass = true; }},
       {"--one-pass", [](CliOptions& o) { o.TwoPass = false; }},
       {"--no-thumbnail", [](CliOptions& o) { o.SideThumbnail = false; }},
+      {"--stretch", [](CliOptions& o) { o.Stretch = true; }},
       {"--psp", [](CliOptions& o) { o.Psp = true; }},
       {"--quiet",
        [](CliOptions& o) {
@@ -188,6 +189,8 @@ std::string UsageText() {
          "  --two-pass, --one-pass\n"
          "  --thumbnail SECONDS  write a thumbnail beside each output, taken at 0 to 60 s\n"
          "  --no-thumbnail\n"
+         "  --stretch            fill the frame, whatever the picture's shape (default: keep\n"
+         "                       the shape and add black bars)\n"
          "  -o, --output DIR     output folder (default: the stored one, else the program folder,\n"
          "                       or the home folder when installed)\n"
          "  --psp                write into the VIDEO folder of the mounted PSP volume\n"

@@ -30,6 +30,7 @@ struct CliOptions {
   std::optional<bool> SideThumbnail;
   std::optional<int> ThumbnailSecond;
   std::optional<std::string> OutputFolder;
+  bool Stretch = false;  // fill the frame whatever the picture's shape
 
   bool Psp = false;
   bool Quiet = false;         // -q: no progress and no summary; errors still shown

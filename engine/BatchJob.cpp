@@ -31,6 +31,7 @@ BatchJob::~BatchJob() {
   // Whatever still runs belongs to no batch now; callbacks must not reach
   // this object.
   alive_.reset();
+  if (probing_) probing_->Terminate();
   if (conversion_) conversion_->Terminate();
   for (auto& t : thumbnails_)
     if (t->Process && !t->Ended) t->Process->Terminate();
@@ -63,6 +64,12 @@ void BatchJob::Start() {
 bool BatchJob::Cancel() {
   if (!running_) return false;
   if (cancelling_) return true;  // a second click is the same cancel
+  if (probing_) {
+    // Nothing is written yet: the cancel always succeeds.
+    cancelling_ = true;
+    probing_->Terminate();
+    return true;
+  }
   if (!conversion_ || conversionResult_ || !conversion_->Running()) return false;
   cancelling_ = true;
   conversion_->Terminate();
@@ -96,6 +103,11 @@ void BatchJob::NextPass() {
   }
 }
 
+void BatchJob::EndPassAtOnce(const PlannedPass& pass, PassResult result) {
+  result_.AnyPassFailed = true;
+  events_.PassEnded(pass, result);
+}
+
 bool BatchJob::StartPass(const PlannedPass& pass) {
   conversionResult_.reset();
   previewLooked_ = true;
@@ -104,12 +116,63 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
   try {
     events_.PassStarted(pass);
     if (pass.Refusal) {
-      result_.AnyPassFailed = true;
       PassResult refused;
       refused.End = PassEnd::Refused;
       refused.Failure = PassFailure::Refused;
       refused.Refusal = pass.Refusal;
-      events_.PassEnded(pass, refused);
+      EndPassAtOnce(pass, refused);
+      return false;
+    }
+    // A file is looked into once, before its first pass; its runs are
+    // built from what was found.
+    if (pass.Pass == 1 || !probe_) {
+      probe_.reset();
+      probing_ = runner_.Probe(pass.Source,
+                               [alive = std::weak_ptr<int>(alive_), this](const SourceProbe& p) {
+                                 if (alive.lock()) ProbeEnded(p);
+                               });
+      return true;
+    }
+  } catch (...) {
+    PassResult failed;
+    failed.End = PassEnd::Failed;
+    failed.Failure = PassFailure::Unexpected;
+    try {
+      EndPassAtOnce(pass, failed);
+    } catch (...) {
+    }
+    return false;
+  }
+  return RunPass(pass);
+}
+
+void BatchJob::ProbeEnded(const SourceProbe& probe) {
+  probing_.reset();
+  probe_ = probe;
+  if (cancelling_) {
+    PassResult cancelled;
+    cancelled.End = PassEnd::Cancelled;
+    conversionResult_ = cancelled;
+    TryEndPass();
+    return;
+  }
+  if (!RunPass(*pass_)) NextPass();
+}
+
+bool BatchJob::RunPass(const PlannedPass& pass) {
+  try {
+    if (probe_->Verdict != ProbeVerdict::Video) {
+      PassResult r;
+      if (probe_->Verdict == ProbeVerdict::NoVideo) {
+        r.End = PassEnd::Refused;
+        r.Failure = PassFailure::Refused;
+        r.Refusal = PassRefusal::NoVideo;
+      } else {
+        r.End = PassEnd::Failed;
+        r.Failure = PassFailure::ProbeFailed;
+        r.Detail = probe_->Error;
+      }
+      EndPassAtOnce(pass, r);
       return false;
     }
     // The passes of one file write one work file; the first makes it.
@@ -118,12 +181,11 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       std::string error;
       work_ = files_.CreateWorkFile(pass.Output, error);
       if (!work_) {
-        result_.AnyPassFailed = true;
         PassResult failed;
         failed.End = PassEnd::Failed;
         failed.Failure = PassFailure::WriteError;
         failed.Detail = error;
-        events_.PassEnded(pass, failed);
+        EndPassAtOnce(pass, failed);
         return false;
       }
     }
@@ -153,6 +215,7 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       }
     };
     EncoderRun run = RunOf(queue_.Plan(), pass, EncoderRunKind::Conversion);
+    run.Probe = *probe_;
     run.Output = work_->Path();
     conversion_ = runner_.Start(run, std::move(callbacks));
     events_.ConversionStarted(pass, conversion_->CommandLine(), work_->Path());
@@ -177,6 +240,7 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
 
 void BatchJob::StartThumbnail(EncoderRunKind kind) {
   EncoderRun run = RunOf(queue_.Plan(), *pass_, kind);
+  if (probe_) run.Probe = *probe_;
   auto thumbnail = std::make_shared<Thumbnail>();
   thumbnail->Kind = kind;
   thumbnail->Output = run.Output;

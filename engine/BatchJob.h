@@ -10,6 +10,7 @@
 
 #include "engine/BatchPlan.h"
 #include "engine/EncoderArguments.h"
+#include "engine/SourceProbe.h"
 
 namespace tarnick {
 
@@ -68,6 +69,10 @@ class IEncoderRunner {
   };
   virtual ~IEncoderRunner() = default;
   virtual std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks callbacks) = 0;
+  // Looks into a source (ffprobe); `done` is called exactly once, from the
+  // event loop, also when the probe fails, cannot start or is ended.
+  virtual std::unique_ptr<IEncoderProcess> Probe(const std::string& source,
+                                                 std::function<void(const SourceProbe&)> done) = 0;
   // Where the encoder was looked for, for the message when it cannot start.
   virtual std::string EncoderSearchText() const = 0;
 };
@@ -86,6 +91,7 @@ enum class PassFailure {
   None,
   Refused,  // see PassResult::Refusal
   EncoderNotStarted,
+  ProbeFailed,       // the source could not be read (see Detail)
   EncoderCrashed,    // ended by a signal
   ExitCode,          // ended with a non-zero code
   WriteError,        // the output could not be made or named (see Detail)
@@ -100,7 +106,7 @@ struct PassResult {
   PassFailure Failure = PassFailure::None;
   std::optional<PassRefusal> Refusal;
   RunOutcome Run;      // of the conversion; not started for a refused pass
-  std::string Detail;  // the system's words for a WriteError
+  std::string Detail;  // the system's words for a WriteError, the probe's for ProbeFailed
 };
 
 enum class BatchEnd {
@@ -159,7 +165,9 @@ class PlanQueue {
 };
 
 // Runs the passes a queue hands it, one at a time, on asynchronous runs,
-// and reports what happens. For every pass the preview thumbnail, the side
+// and reports what happens. Each source is probed once, before its first
+// pass; one without a moving picture is refused, one that cannot be read
+// fails. For every pass the preview thumbnail, the side
 // thumbnail and the conversion start together; the preview is shown when
 // its run has ended, at most a second after it started. Every run writes a
 // work file of its own, which takes the final name only when it ended well;
@@ -193,6 +201,9 @@ class BatchJob {
  private:
   void NextPass();
   bool StartPass(const PlannedPass& pass);
+  bool RunPass(const PlannedPass& pass);
+  void ProbeEnded(const SourceProbe& probe);
+  void EndPassAtOnce(const PlannedPass& pass, PassResult result);
   void ConversionEnded(const RunOutcome& outcome);
   void PreviewLook();
   void TryEndPass();
@@ -217,6 +228,9 @@ class BatchJob {
   std::vector<std::size_t> file_;  // the passes of the file in progress
   std::size_t nextOfFile_ = 0;
   const PlannedPass* pass_ = nullptr;
+  // The probe of the file in progress, once it has answered.
+  std::optional<SourceProbe> probe_;
+  std::unique_ptr<IEncoderProcess> probing_;
   // What the file's conversion passes write; it becomes the output.
   std::unique_ptr<IWorkFile> work_;
   std::unique_ptr<IEncoderProcess> conversion_;

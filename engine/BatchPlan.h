@@ -19,7 +19,8 @@ enum class PassRefusal {
   LineTooLong,     // the conversion line would not fit the command buffer
   OutputIsSource,  // the output would replace the source itself
   NotRegularFile,  // the source is a pipe, device or socket
-  NoSuchSource     // the source is gone
+  NoSuchSource,    // the source is gone
+  NoVideo          // no moving picture: sound only, a still picture, a text
 };
 
 // A private file a run writes before it is given its final name. Dropping

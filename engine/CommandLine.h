@@ -17,6 +17,8 @@ inline constexpr std::size_t CommandBufferSize = 10000;
 inline constexpr std::string_view OutputExtension = ".mp4";
 inline constexpr std::string_view SideThumbnailExtension = ".jpg";
 inline constexpr std::string_view PreviewThumbnailName = "_thumb.jpg";
+// The preview shows this second of each source.
+inline constexpr int PreviewSecond = 5;
 inline constexpr int SideThumbnailWidth = 160;
 inline constexpr int SideThumbnailHeight = 120;
 // What marks an output (its MP4 comment) or a thumbnail (a JPEG comment

@@ -57,6 +57,9 @@ struct ConversionSettings {
   bool SideThumbnail = true;
   int ThumbnailSecond = 1;
   std::string OutputFolder;
+  // Fill the frame whatever the picture's shape (not stored: the window
+  // always keeps the shape).
+  bool Stretch = false;
 
   int Passes() const { return TwoPass ? 2 : 1; }
   bool operator==(const ConversionSettings&) const = default;

@@ -1,6 +1,9 @@
 #include "engine/EncoderArguments.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +12,14 @@ namespace {
 
 std::string Kilo(long long bits) {
   return std::to_string(std::max(1LL, (bits + 500) / 1000)) + "k";
+}
+
+// The streams that go into the output: the picture and, unless left out,
+// the sound; no subtitles, data or chapters.
+void MapStreams(std::vector<std::string>& a, const SourceProbe& probe, bool withSound) {
+  if (probe.VideoStream >= 0) a.insert(a.end(), {"-map", "0:" + std::to_string(probe.VideoStream)});
+  if (withSound && probe.AudioStream >= 0)
+    a.insert(a.end(), {"-map", "0:" + std::to_string(probe.AudioStream)});
 }
 
 std::vector<std::string> ConversionArguments(const EncoderRun& run, const EncoderList& encoders,
@@ -21,16 +32,15 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   // The same MPEG-4 Part 2 stream from ffmpeg's own encoder.
   if (vcodec == "libxvid" && !xvidListed) vcodec = "mpeg4";
   const long long rate = static_cast<long long>(s.VideoKbps) * 1000;
-  const long long fps = s.FrameRate;
+  const Rational frameRate = OutputFrameRate(s.FrameRate, run.Probe);
+  const double fps = frameRate.Value();
   const std::string askedRate = std::to_string(s.VideoKbps) + "k";
   // xvid's one-pass control takes no cap (only its second pass reads one)
   // and spends too little on key frames: a target 3 % low and a key frame
   // every ten seconds keep it within 5 %. Two passes meet the rate as they are.
   const bool xvidOnePass = xvidListed && !twoPass;
+  const PictureSize frame = FrameOf(s.SizeIndex);
   const FrameSize& size = SizeTable.at(static_cast<std::size_t>(s.SizeIndex));
-  auto fragmentValue = [](std::string_view fragment) {
-    return std::string(fragment.substr(fragment.rfind(' ') + 1));
-  };
 
   std::vector<std::string> a{"-i", AbsoluteForEncoder(run.Source)};
   if (!places.ProgressPath.empty())
@@ -40,43 +50,48 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
     a.insert(a.end(), {"-pass", std::to_string(run.Pass)});
     if (firstOfTwo) a.push_back("-an");
   }
-  a.insert(a.end(), {"-flags",
-                     "bitexact",
-                     "-s",
-                     fragmentValue(size.SizeFragment),
-                     "-aspect",
-                     fragmentValue(size.AspectFragment),
-                     "-vcodec",
-                     vcodec,
-                     "-b:v",
-                     xvidOnePass ? Kilo(rate * 97 / 100) : askedRate,
-                     "-r",
-                     std::to_string(s.FrameRate),
-                     "-acodec",
-                     encoders.Has("libfaac") ? "libfaac" : "aac",
-                     "-ab",
-                     std::to_string(s.AudioKbps) + "k",
-                     "-ar",
+  MapStreams(a, run.Probe, !firstOfTwo);
+  a.insert(a.end(), {"-map_chapters", "-1"});
+  // The rate is changed by the filter: the output "-r" would hold the
+  // picture two frames behind the sound.
+  a.insert(a.end(),
+           {"-flags", "bitexact", "-vf", PictureFilter(run.Probe, frame, &frameRate, s.Stretch)});
+  // A stretched picture is shown in the frame's shape, as the size table
+  // says; a fitted one has square pixels.
+  if (s.Stretch)
+    a.insert(
+        a.end(),
+        {"-aspect", std::string(size.AspectFragment.substr(size.AspectFragment.rfind(' ') + 1))});
+  a.insert(a.end(), {"-vcodec", vcodec, "-b:v", xvidOnePass ? Kilo(rate * 97 / 100) : askedRate,
+                     "-acodec", encoders.Has("libfaac") ? "libfaac" : "aac", "-ab",
+                     std::to_string(s.AudioKbps) + "k", "-ar",
                      std::to_string(NearestAacRate(
                          SampleRateTable.at(static_cast<std::size_t>(s.SampleRateIndex)).Hz)),
-                     "-pix_fmt",
-                     "yuv420p"});
+                     "-pix_fmt", "yuv420p"});
   // The MP4 muxer takes xvid's stream only under the "mp4v" tag.
   if (xvidListed) a.insert(a.end(), {"-vtag", "mp4v"});
-  // What the PSP's decoder takes: Main profile, few reference frames, no
-  // B-pyramid.
-  if (vcodec == "libx264")
-    a.insert(a.end(), {"-profile:v", "main", "-level", "3.0", "-refs", "2", "-x264-params",
-                       "b-pyramid=none"});
+  if (vcodec == "libx264") {
+    // What the PSP's decoder takes: Main profile, few reference frames, no
+    // B-pyramid, and the lowest level that holds the picture, which older
+    // firmware asks for. A Memory Stick feeds little more than the asked
+    // rate: the cap keeps every second of video near it.
+    a.insert(a.end(),
+             {"-profile:v", "main", "-level", H264Level(frame, frameRate), "-refs", "2",
+              "-x264-params", "b-pyramid=none", "-maxrate", askedRate, "-bufsize", Kilo(rate / 2)});
+  }
   if (vcodec == "mpeg4" || vcodec == "libxvid") {
     // Without a cap the MPEG-4 rate control runs well over the asked rate
     // on short or busy sources. Half a second of buffer, never more than the
     // 640 kbit VBV of MPEG-4 Simple Profile level 3; a tolerance of a tenth,
     // but not below one frame's share, which ffmpeg refuses.
-    const long long tolerance = std::max(rate / 10, fps > 0 ? (rate + fps - 1) / fps : 0);
+    const long long perFrame = fps > 0 ? static_cast<long long>(std::ceil(rate / fps)) : 0;
+    const long long tolerance = std::max(rate / 10, perFrame);
     a.insert(a.end(), {"-maxrate", askedRate, "-bufsize", Kilo(std::min(rate / 2, 640000LL)), "-bt",
                        Kilo(tolerance)});
-    if (xvidOnePass) a.insert(a.end(), {"-g", std::to_string(fps > 0 ? fps * 10 : 300)});
+    if (xvidOnePass)
+      a.insert(
+          a.end(),
+          {"-g", std::to_string(fps > 0 ? static_cast<long long>(std::lround(fps * 10)) : 300)});
   }
   // The PSP plays stereo AAC; a 5.1 or mono source is mixed to two.
   if (!firstOfTwo) a.insert(a.end(), {"-ac", "2"});
@@ -90,32 +105,97 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   return a;
 }
 
+// A thumbnail's second this near the end or past it has no picture to
+// show.
+constexpr double LastPictureMargin = 0.1;
+
+// Seconds as ffmpeg reads them, to the millisecond.
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", std::max(0.0, seconds));
+  return text;
+}
+
 std::vector<std::string> ThumbnailArguments(const EncoderRun& run) {
   const bool preview = run.Kind == EncoderRunKind::PreviewThumbnail;
-  const std::string second = preview ? "5" : std::to_string(run.Settings.ThumbnailSecond);
-  const std::string size =
-      preview ? "80x60"
-              : std::to_string(SideThumbnailWidth) + "x" + std::to_string(SideThumbnailHeight);
-  // "-update 1": one picture under its own name, so a "%" in it stays a
-  // letter. "-y": the run writes into its own work file, made beforehand.
-  return {"-i",
-          AbsoluteForEncoder(run.Source),
-          "-f",
-          "image2",
-          "-ss",
-          second,
-          "-vframes",
-          "1",
-          "-s",
-          size,
-          "-an",
-          "-update",
-          "1",
-          "-y",
-          AbsoluteForEncoder(run.Output)};
+  const int second = preview ? PreviewSecond : run.Settings.ThumbnailSecond;
+  const PictureSize frame =
+      preview ? PictureSize{80, 60} : PictureSize{SideThumbnailWidth, SideThumbnailHeight};
+  const std::optional<double> duration = run.Probe.DurationSeconds;
+  // A second at or past the end would give no picture: the last second is
+  // read instead and its last picture stays.
+  const bool pastEnd = duration && *duration > 0 && second >= *duration - LastPictureMargin;
+  std::vector<std::string> a{"-i", AbsoluteForEncoder(run.Source)};
+  MapStreams(a, run.Probe, false);
+  a.insert(a.end(),
+           {"-f", "image2", "-ss", pastEnd ? SecondsText(*duration - 1) : std::to_string(second)});
+  if (!pastEnd) a.insert(a.end(), {"-vframes", "1"});
+  // "-update 1": one picture under its own name (a "%" in it stays a
+  // letter), each new one in place of the last. "-y": the run writes into
+  // its own work file, made beforehand.
+  a.insert(a.end(), {"-vf", PictureFilter(run.Probe, frame, nullptr, run.Settings.Stretch), "-an",
+                     "-update", "1", "-y", AbsoluteForEncoder(run.Output)});
+  return a;
 }
 
 }  // namespace
+
+PictureSize FrameOf(int sizeIndex) {
+  const std::string_view text = SizeTable.at(static_cast<std::size_t>(sizeIndex)).Text;
+  const auto x = text.find('x');
+  PictureSize frame;
+  std::from_chars(text.data(), text.data() + x, frame.Width);
+  std::from_chars(text.data() + x + 1, text.data() + text.size(), frame.Height);
+  return frame;
+}
+
+PictureSize FitInside(double displayWidth, double displayHeight, PictureSize frame) {
+  if (!(displayWidth > 0) || !(displayHeight > 0)) return frame;
+  auto even = [](double v, int most) {
+    return std::clamp(static_cast<int>(std::lround(v / 2)) * 2, 2, most);
+  };
+  const double shape = displayWidth / displayHeight;
+  if (shape * frame.Height >= frame.Width)
+    return {frame.Width, even(frame.Width / shape, frame.Height)};
+  return {even(frame.Height * shape, frame.Width), frame.Height};
+}
+
+Rational OutputFrameRate(int asked, const SourceProbe& probe) {
+  // 30 from a 29.97 source would repeat a frame every 33 seconds.
+  if (IsNtscRate(probe.FrameRate)) return Rational{asked * 1000LL, 1001};
+  return Rational{asked, 1};
+}
+
+std::string H264Level(PictureSize frame, const Rational& rate) {
+  // Level 2.1 holds 792 macroblocks a frame and 19800 a second.
+  const long long blocks =
+      ((frame.Width + 15) / 16) * static_cast<long long>((frame.Height + 15) / 16);
+  const double perSecond = blocks * (rate.Valid() ? rate.Value() : 30.0);
+  return blocks <= 792 && perSecond <= 19800 ? "2.1" : "3.0";
+}
+
+std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
+                          bool stretch) {
+  std::string f;
+  auto add = [&f](const std::string& step) {
+    if (!f.empty()) f += ',';
+    f += step;
+  };
+  // Fields are woven back into frames before any scaling would blend them.
+  if (probe.Interlaced) add("bwdif=mode=send_frame");
+  if (rate) add("fps=" + rate->Text());
+  const PictureSize fit =
+      stretch ? frame : FitInside(probe.DisplayWidth, probe.DisplayHeight, frame);
+  add("scale=" + std::to_string(fit.Width) + ":" + std::to_string(fit.Height));
+  add("setsar=1");
+  if (fit != frame) {
+    // Bars of black on both sides, at even offsets for the halved colour.
+    const int x = (frame.Width - fit.Width) / 4 * 2, y = (frame.Height - fit.Height) / 4 * 2;
+    add("pad=" + std::to_string(frame.Width) + ":" + std::to_string(frame.Height) + ":" +
+        std::to_string(x) + ":" + std::to_string(y) + ":black");
+  }
+  return f;
+}
 
 int NearestAacRate(int hz) {
   static constexpr int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,

@@ -7,6 +7,7 @@
 
 #include "engine/CommandLine.h"
 #include "engine/ConversionSettings.h"
+#include "engine/SourceProbe.h"
 
 namespace tarnick {
 
@@ -25,6 +26,9 @@ struct EncoderRun {
   ConversionSettings Settings;
   int Pass = 1;    // of a conversion: 1..Passes
   int Passes = 1;  // 1, or 2 for two-pass encoding
+  // What the source holds; without a probe the whole frame is filled and
+  // the encoder picks the streams.
+  SourceProbe Probe;
 };
 
 // Private places of one run, chosen by whoever starts it.
@@ -32,6 +36,35 @@ struct RunPlaces {
   std::string PassLogPrefix;  // two-pass statistics, in a private folder
   std::string ProgressPath;   // ffmpeg's -progress report; empty: none
 };
+
+// A picture's size in pixels.
+struct PictureSize {
+  int Width = 0;
+  int Height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// The frame of a row of the size table.
+PictureSize FrameOf(int sizeIndex);
+
+// The largest picture of the display shape that fits the frame, both sides
+// even (what 4:2:0 needs); the frame itself when the shape is unknown.
+PictureSize FitInside(double displayWidth, double displayHeight, PictureSize frame);
+
+// The rate a conversion asked for `asked` frames a second writes: the NTSC
+// form (30000/1001 for 30) from an NTSC source, the asked rate otherwise.
+Rational OutputFrameRate(int asked, const SourceProbe& probe);
+
+// The lowest H.264 level that holds the frame at the rate: "2.1" up to
+// 480x272 at 30, else "3.0".
+std::string H264Level(PictureSize frame, const Rational& rate);
+
+// The picture's way through the filters: deinterlaced where the source is
+// interlaced, to the output rate where one is given, then fitted into the
+// frame and padded with black (or, with `stretch`, made to fill it), with
+// square pixels.
+std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
+                          bool stretch);
 
 // Sample rates the AAC encoders take.
 int NearestAacRate(int hz);

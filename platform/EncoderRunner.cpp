@@ -25,6 +25,7 @@
 #include "platform/EncoderLog.h"
 #include "platform/EncoderProgress.h"
 #include "platform/PrivateFolder.h"
+#include "platform/SourceProber.h"
 
 namespace tarnick {
 
@@ -273,6 +274,83 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   });
   p->start();
   if (poll) poll->start();
+  return handle;
+}
+
+std::unique_ptr<IEncoderProcess> EncoderRunner::Probe(
+    const std::string& source, std::function<void(const SourceProbe&)> done) {
+  auto* p = new QProcess;
+  auto ended = std::make_shared<bool>(false);
+  auto end = [p, ended, done = std::move(done)](const SourceProbe& probe) {
+    if (*ended) return;
+    *ended = true;
+    p->deleteLater();
+    if (done) done(probe);
+  };
+  const std::string encoder = EncoderPath();
+  const std::string probe = LocateProbe(encoder);
+  if (encoder.empty()) {
+    // Nothing to look with: the conversion's start tells the batch that
+    // there is no encoder.
+    QTimer::singleShot(0, p, [end] {
+      SourceProbe unknown;
+      unknown.Verdict = ProbeVerdict::Video;
+      end(unknown);
+    });
+    return std::make_unique<Process>(nullptr, std::vector<std::string>{});
+  }
+  if (probe.empty()) {
+    QTimer::singleShot(0, p, [end] {
+      end(UnreadableSource("ffprobe was not found beside the encoder or on the PATH"));
+    });
+    return std::make_unique<Process>(nullptr, std::vector<std::string>{});
+  }
+  const std::vector<std::string> args = ProbeArguments(source);
+  std::vector<std::string> line{probe};
+  line.insert(line.end(), args.begin(), args.end());
+  SetChildCommand(*p, probe, args);
+  p->setStandardInputFile(QProcess::nullDevice());
+  auto handle = std::make_unique<Process>(p, line);
+  auto report = std::make_shared<QByteArray>();
+  auto messages = std::make_shared<QByteArray>();
+  auto tooLong = std::make_shared<bool>(false);
+  QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p, report, tooLong] {
+    report->append(p->readAllStandardOutput());
+    if (report->size() > ProbeReportLimit && !*tooLong) {
+      *tooLong = true;
+      p->kill();
+    }
+  });
+  QObject::connect(p, &QProcess::readyReadStandardError, p, [p, messages] {
+    messages->append(p->readAllStandardError());
+    // Only the last line is told.
+    if (messages->size() > 65536) messages->remove(0, messages->size() - 65536);
+  });
+  auto timedOut = std::make_shared<bool>(false);
+  QTimer::singleShot(ProbeTimeoutMs, p, [p, timedOut] {
+    if (p->state() == QProcess::NotRunning) return;
+    *timedOut = true;
+    p->kill();
+  });
+  QObject::connect(
+      p, &QProcess::finished, p,
+      [p, end, report, messages, tooLong, timedOut](int code, QProcess::ExitStatus status) {
+        report->append(p->readAllStandardOutput());
+        messages->append(p->readAllStandardError());
+        if (*timedOut)
+          end(UnreadableSource("ffprobe did not answer within " +
+                               std::to_string(ProbeTimeoutMs / 1000) + " s"));
+        else if (*tooLong)
+          end(UnreadableSource("ffprobe's report is too long"));
+        else if (status != QProcess::NormalExit || code != 0)
+          end(FailedProbe(code, status != QProcess::NormalExit, *messages));
+        else
+          end(ReadProbeReport(*report));
+      });
+  QObject::connect(p, &QProcess::errorOccurred, p, [end](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) end(UnreadableSource("ffprobe could not be started"));
+  });
+  p->start();
   return handle;
 }
 

@@ -30,6 +30,8 @@ class EncoderRunner : public IEncoderRunner {
   EncoderRunner& operator=(const EncoderRunner&) = delete;
 
   std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks callbacks) override;
+  std::unique_ptr<IEncoderProcess> Probe(const std::string& source,
+                                         std::function<void(const SourceProbe&)> done) override;
   std::string EncoderSearchText() const override;
 
   // The encoder, empty when there is none; looked for at the first run and

@@ -745,8 +745,10 @@ class RecordingEvents : public IBatchEvents {
 
 TEST_F(IntakeTest, StartButtonRunsTheBatchOnTheListedSources) {
   namespace fs = std::filesystem;
-  fs::copy_file(TARNICK_TEST_BIN_DIR "/ffmpeg", folder + "/ffmpeg");
-  fs::permissions(folder + "/ffmpeg", fs::perms::owner_all);
+  for (const char* name : {"/ffmpeg", "/ffprobe"}) {
+    fs::copy_file(TARNICK_TEST_BIN_DIR "/ffmpeg", folder + name);
+    fs::permissions(folder + name, fs::perms::owner_all);
+  }
   std::string clip = Touch("in/clip.avi");
   WriteIni("[SET2]\r\nC11=" + folder + "/out/\r\nC13=0\r\n");
   TMainFormOptions o;

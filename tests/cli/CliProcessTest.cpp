@@ -248,32 +248,81 @@ TEST_F(CliProcess, TerminalLineShowsPercentAndEndsWithDone) {
             << std::count(screen.begin(), screen.end(), '%') << " percent figures\n";
 }
 
-TEST_F(CliProcess, FailingFileGivesExitOneWithTheEncodersLineAndTheLog) {
+// A file ffprobe cannot read fails before any run, with ffprobe's words;
+// the batch goes on.
+TEST_F(CliProcess, UnreadableFileFailsWithTheProbesWordsAndNoRun) {
   const std::string good = MakeClip("good.avi", 2, "320x240");
   const std::string bad = dir_.Write("bad.avi", "this is no video at all\n");
   std::vector<std::string> args = Common();
   args.insert(args.end(), {"--no-thumbnail", bad, good});
   test::CliRun r = Run(args);
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_NE(
+      r.Out.find("[1/2] bad.avi -> bad.mp4  pass 1/1  not converted: ffprobe could not read it: "),
+      std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("1 converted, 1 failed, 0 skipped\n"), std::string::npos) << r.Out;
+  // The failures go to standard error with the path.
+  EXPECT_NE(r.Err.find("  " + bad + ": not converted: ffprobe could not read it: " + bad +
+                       ": Invalid data found when processing input\n"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("encoder log:"), std::string::npos) << r.Err;  // nothing ran
+  EXPECT_FALSE(fs::exists(out_ + "/bad.mp4"));
+  EXPECT_TRUE(fs::exists(out_ + "/good.mp4"));
+}
+
+// A run that fails keeps its log: the line that ran, as it would be typed,
+// then the encoder's messages, whose last line is the reason.
+TEST_F(CliProcess, FailingRunGivesExitOneWithTheEncodersLineAndTheLog) {
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  const std::string good = dir_.Write("good.avi", "x"), bad = dir_.Write("bad.avi", "x");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", bad, good});
+  test::CliRun r = Run(args, {"FAKE_FFMPEG_FAIL_NAME=bad.avi"}, fakePath);
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
   EXPECT_NE(r.Out.find("[1/2] bad.avi -> bad.mp4  pass 1/1  failed after"), std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("1 converted, 1 failed, 0 skipped\n"), std::string::npos) << r.Out;
-  // The failures go to standard error, the path said once.
-  EXPECT_NE(r.Err.find("  " + bad + ": Invalid data found when processing input\n"),
-            std::string::npos)
+  EXPECT_NE(r.Err.find("  " + bad + ": fake encoder: failing as asked\n"), std::string::npos)
       << r.Err;
-  EXPECT_EQ(r.Out.find("Invalid data found"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("failing as asked"), std::string::npos) << r.Out;
   const std::string marker = "encoder log: ";
   auto at = r.Err.find(marker);
   ASSERT_NE(at, std::string::npos) << r.Err;
   const std::string log = test::Lines(r.Err.substr(at + marker.size()))[0];
   const std::string logText = ReadFile(log);
-  // The line that ran, adapted, as it would be typed.
   EXPECT_NE(logText.find("ffmpeg -i " + bad + " "), std::string::npos) << logText;
   EXPECT_NE(logText.find(" -b:v 384k "), std::string::npos) << logText;
   EXPECT_EQ(logText.rfind("$ /", 0), 0u) << logText;
   fs::remove(log);
   EXPECT_TRUE(fs::exists(out_ + "/good.mp4"));
+}
+
+// What holds no moving picture (a song, a cover picture) is listed and
+// skipped, and a folder of videos beside them still exits 0.
+TEST_F(CliProcess, FilesWithoutVideoAreSkippedAndFailNothing) {
+  fs::create_directories(dir_.Path("in"));
+  const std::string video = MakeClip("in/clip.avi", 2, "320x240");
+  const std::string song = dir_.Path("in/song.m4a"), cover = dir_.Path("in/cover.jpg");
+  ASSERT_TRUE(RunQuiet("ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=duration=1 '" +
+                       song + "' </dev/null"));
+  ASSERT_TRUE(
+      RunQuiet("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=red:s=320x240 "
+               "-frames:v 1 '" +
+               cover + "' </dev/null"));
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--json", dir_.Path("in")});
+  test::CliRun r = Run(args);
+  EXPECT_EQ(r.Code, ExitConverted) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("1 converted, 0 failed, 2 skipped\n"), std::string::npos) << r.Err;
+  for (const char* name : {"cover.jpg -> cover.mp4", "song.m4a -> song.mp4"})
+    EXPECT_NE(r.Err.find(std::string(name) + "  pass 1/1  skipped: no video"), std::string::npos)
+        << r.Err;
+  EXPECT_NE(r.Out.find("\"event\":\"file-skipped\""), std::string::npos) << r.Out;
+  EXPECT_TRUE(fs::exists(out_ + "/clip.mp4"));
+  for (const char* none : {"/song.mp4", "/song.jpg", "/cover.mp4", "/cover (2).jpg"})
+    EXPECT_FALSE(fs::exists(out_ + none)) << none;
 }
 
 TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
@@ -465,44 +514,45 @@ TEST_F(CliProcess, MissingEncoderEndsTheBatchWithItsMessage) {
 
 }  // namespace
 // A source named like an option of ffprobe ("-report" would make it write a
-// log into the current folder) reaches the probe only as a path.
+// log into the current folder) reaches the real probe and encoder only as
+// a path.
 TEST_F(CliProcess, SourceNamedLikeAProbeOptionIsOnlyAPath) {
-  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
-  ASSERT_FALSE(fs::exists(std::string(TARNICK_TEST_BIN_DIR) + "/ffprobe"));  // the real one is used
   const std::string folder = dir_.Path("here");
-  dir_.Write("here/-report", "video");
+  fs::create_directories(folder);
+  const std::string clip = folder + "/-report";
+  fs::rename(MakeClip("clip.avi", 2, "160x120"), clip);
+  const std::string bytes = ReadFile(clip);
   const std::string cwd = fs::current_path().string();
   fs::current_path(folder);
   test::CliRun r = Run({"--settings", settings_, "--profile", profile_, "--no-thumbnail",
-                        "--output", out_, "--", "-report"},
-                       {}, fakePath);
+                        "--output", out_, "--", "-report"});
   fs::current_path(cwd);
   EXPECT_EQ(r.Code, ExitConverted) << r.Out << r.Err;
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_EQ(entry.path().filename(), "-report") << "left by a run: " << entry.path();
-  EXPECT_EQ(ReadFile(folder + "/-report"), "video");
+  EXPECT_EQ(ReadFile(clip), bytes);
   EXPECT_TRUE(fs::exists(out_ + "/-report.mp4"));
 }
 
-// The length of a source comes from the encoder's own messages: a hanging
-// ffprobe first on the path is never started, so it cannot hold up a batch
-// or a Ctrl-C.
-TEST_F(CliProcess, AHangingProbeOnThePathNeverHoldsUpTheBatch) {
-  const std::string bin = TARNICK_TEST_BIN_DIR;
-  ASSERT_TRUE(fs::exists(bin + "/fake-probe/ffprobe"));
-  const std::string fakePath = bin + "/fake-probe:" + bin + ":" + SystemPath();
+// A probe that does not answer holds nothing up: Ctrl-C ends it at once,
+// and no encoder run was started.
+TEST_F(CliProcess, HangingProbeIsEndedByCtrlC) {
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
   const std::string a = dir_.Write("a.avi", "x"), b = dir_.Write("b.avi", "x");
-  const std::string log = dir_.Path("fake-runs.log");
+  const std::string probeLog = dir_.Path("probe-runs.log"), runs = dir_.Path("fake-runs.log");
   std::vector<std::string> args = Common();
   args.insert(args.end(), {"--no-thumbnail", a, b});
-  Child c = MakeChild(args, {"FAKE_FFPROBE_HANG=1", "FAKE_FFMPEG_LOG=" + log}, fakePath);
+  Child c = MakeChild(
+      args, {"FAKE_FFPROBE_HANG=1", "FAKE_FFPROBE_LOG=" + probeLog, "FAKE_FFMPEG_LOG=" + runs},
+      fakePath);
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
-  // Well inside the 15 seconds a hanging probe would have cost each file.
-  EXPECT_EQ(WaitExit(pid, 10), ExitConverted);
-  const std::string runs = ReadFile(log);
-  EXPECT_EQ(runs.find("ARG format=duration"), std::string::npos) << runs;
-  EXPECT_TRUE(fs::exists(out_ + "/a.mp4"));
-  EXPECT_TRUE(fs::exists(out_ + "/b.mp4"));
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(probeLog).find("END\n") != std::string::npos; }, 20));
+  const pid_t probe = static_cast<pid_t>(std::stol(ReadFile(probeLog).substr(4)));
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(WaitExit(pid, 10), 130);
+  EXPECT_TRUE(WaitFor([&] { return ::kill(probe, 0) != 0; }, 5)) << "the probe is still running";
+  EXPECT_EQ(ReadFile(runs).find("ARG -i"), std::string::npos) << "an encoder run was started";
+  EXPECT_TRUE(fs::is_empty(out_));
 }
 
 // 100 MB of messages from each run: the kept log holds its head and last

@@ -224,6 +224,8 @@ class CliDryRunAdapted : public CliDryRun {
     // The fake encoder as the program folder's ffmpeg: known encoders.
     encoder_ = dir_.Path("bin/ffmpeg");
     std::filesystem::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg", encoder_);
+    std::filesystem::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg",
+                               dir_.Path("bin/ffprobe"));
     ::setenv("FAKE_FFMPEG_NO_LIBFAAC", "1", 1);
   }
   void TearDown() override { ::unsetenv("FAKE_FFMPEG_NO_LIBFAAC"); }
@@ -247,6 +249,14 @@ TEST_F(CliDryRunAdapted, EveryRunOfEachFileAsItRunsQuotedForAShell) {
   EXPECT_EQ(side.back(), out + "/clip one.jpg");
   for (const char* word : {"-b:v", "-pix_fmt", "aac"})
     EXPECT_NE(std::find(conversion.begin(), conversion.end(), word), conversion.end()) << word;
+  // Built from what the probe found: its streams, its shape in the frame.
+  auto after = [&](const std::vector<std::string>& words, const std::string& option) {
+    auto it = std::find(words.begin(), words.end(), option);
+    return it == words.end() || it + 1 == words.end() ? std::string() : *(it + 1);
+  };
+  EXPECT_EQ(after(conversion, "-map"), "0:0");
+  EXPECT_EQ(after(conversion, "-vf"), "fps=30,scale=320:240,setsar=1");
+  EXPECT_EQ(after(side, "-vf"), "scale=160:120,setsar=1");
   EXPECT_EQ(std::find(conversion.begin(), conversion.end(), "libfaac"), conversion.end());
   EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -273,6 +283,15 @@ TEST_F(CliDryRunAdapted, RefusedLineNamesItsFileAndFails) {
     EXPECT_NE(r.Err.find(clip_ + ": not converted: the encoder's command line"), std::string::npos)
         << form << r.Err;
   }
+}
+
+// A file without a moving picture is named as skipped; it fails nothing.
+TEST_F(CliDryRunAdapted, FileWithoutVideoIsNamedAsSkipped) {
+  const std::string song = dir_.Write("videos/song.mp3", "probe:audio");
+  test::CliRun r = Run({"--dry-run", "--no-thumbnail", "--output", dir_.Path("o"), song, clip_});
+  EXPECT_EQ(r.Code, ExitConverted) << r.Err;
+  EXPECT_NE(r.Err.find(song + ": skipped: no video"), std::string::npos) << r.Err;
+  EXPECT_EQ(test::Lines(r.Out).size(), 1u) << r.Out;
 }
 
 TEST_F(CliDryRunAdapted, PipeIsNamedAndNeverOpened) {

@@ -194,7 +194,7 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
       EXPECT_EQ(v["pix_fmt"].toString().toStdString(), "yuv420p");
       if (std::string(c.codec) == "LIBX264") {
         EXPECT_EQ(v["profile"].toString().toStdString(), "Main");
-        EXPECT_EQ(v["level"].toInt(), 30);
+        EXPECT_EQ(v["level"].toInt(), 21);  // up to 480x272 at 30
       } else {
         EXPECT_EQ(v["profile"].toString().toStdString(), "Simple Profile");
       }
@@ -522,8 +522,8 @@ std::string FileBytes(const std::string& path) {
 }
 
 // The user's photo beside the video, as a bystander and as a source of the
-// batch: it keeps its bytes; the photo given as a source is converted under
-// the next number, with its thumbnail beside that output.
+// batch: it keeps its bytes; the photo given as a source is no video and is
+// refused before any run.
 // The user's own picture of the thumbnail's very size (160x120) is no
 // earlier thumbnail: it keeps its bytes and the new pair takes the next
 // number, which the next batch then replaces as its own.
@@ -552,7 +552,8 @@ TEST_F(BatchWithFfmpeg, PhotoBesideTheVideoKeepsItsBytes) {
     w.Settings.ThumbnailSecond = 0;  // a still picture has no second 1
     w.Sources = sources;
     BatchResult r = w.Run();
-    EXPECT_FALSE(r.AnyPassFailed) << sources.size();
+    // The refused photo is what the end message tells of.
+    EXPECT_EQ(r.AnyPassFailed, sources.size() == 2) << sources.size();
     EXPECT_EQ(FileBytes(photo), bytes) << sources.size();
     EXPECT_FALSE(std::filesystem::exists(folder + "/holiday.mp4"));
     EXPECT_TRUE(IsCompleteMp4File(folder + "/holiday (2).mp4"));
@@ -560,9 +561,9 @@ TEST_F(BatchWithFfmpeg, PhotoBesideTheVideoKeepsItsBytes) {
     EXPECT_TRUE(CarriesProgramMark(folder + "/holiday (2).mp4"));
     EXPECT_TRUE(CarriesProgramMark(folder + "/holiday (2).jpg"));
   }
-  // The photo given as a source is converted under a number of its own.
-  EXPECT_TRUE(IsCompleteMp4File(folder + "/holiday (3).mp4"));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/holiday (4).mp4"));
+  // The photo given as a source made nothing.
+  EXPECT_FALSE(std::filesystem::exists(folder + "/holiday (3).mp4"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/holiday (3).jpg"));
 }
 
 // What ffmpeg says is never read as the verdict: a title tag and a name

@@ -106,11 +106,11 @@ TEST(BatchJob, PreviewIsShownOnlyInItsOwnPass) {
     w.Advance(1);
     w.Turn();
     while (!w.ended) w.Advance(1000);
-    // The late run may still write the preview's file: the next pass makes
-    // none rather than show the wrong one.
-    EXPECT_EQ(
-        w.Only({"preview 0", "preview 1", "terminate", "ended"}),
-        (std::vector<std::string>{"terminate /opt/t/_thumb.jpg", "ended 0 done", "ended 1 done"}));
+    // The late run is ended, and what it wrote goes, before the next file's
+    // probe has answered: the next pass makes a preview of its own.
+    EXPECT_EQ(w.Only({"preview 0", "preview 1", "terminate", "ended"}),
+              (std::vector<std::string>{"terminate /opt/t/_thumb.jpg", "ended 0 done",
+                                        "preview 1 /opt/t/_thumb.jpg", "ended 1 done"}));
     EXPECT_FALSE(w.Exists(w.preview));
   }
 }
@@ -350,6 +350,7 @@ TEST(BatchJob, StopEndsTheRunAndStartsNoFurtherPass) {
   w.settings.TwoPass = true;
   w.hangs = [](const EncoderRun& r) { return r.Kind == EncoderRunKind::Conversion; };
   w.Start();
+  w.Turn();
   w.job->Stop();
   w.Turn();
   while (!w.ended) w.Advance(1000);
@@ -412,6 +413,79 @@ TEST(BatchJob, ThrowingStepInsideAPassFailsOnlyThatPass) {
   EXPECT_TRUE(r.AnyPassFailed);
   EXPECT_EQ(r.End, BatchEnd::Completed);
   EXPECT_EQ(w.results[0].Failure, PassFailure::Unexpected);
+}
+
+// Each source is looked into once, before its first pass, and every run of
+// it is built from what was found; a file that is no video, or cannot be
+// read, ends before any run and the batch goes on.
+TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/song.mp3", "/v/bad.avi", "/v/b.avi"};
+  w.settings.TwoPass = true;
+  const auto video = w.prober;
+  w.prober = [&](const std::string& source) {
+    if (source == "/v/song.mp3") {
+      SourceProbe p;
+      p.Verdict = ProbeVerdict::NoVideo;
+      p.AudioStream = 0;
+      return p;
+    }
+    if (source == "/v/bad.avi") return UnreadableSource("Invalid data found");
+    SourceProbe p = video(source);
+    if (source == "/v/b.avi") p.Interlaced = true;
+    return p;
+  };
+  BatchResult r = w.RunAll();
+  EXPECT_EQ(r.End, BatchEnd::Completed);
+  EXPECT_TRUE(r.AnyPassFailed);  // the window's end message is due
+  EXPECT_EQ(w.probed,
+            (std::vector<std::string>{"/v/a.avi", "/v/song.mp3", "/v/bad.avi", "/v/b.avi"}));
+  // Only the videos ran, both passes with the probe of their own source.
+  ASSERT_EQ(w.conversions.size(), 4u);
+  for (const EncoderRun& run : w.conversions) {
+    EXPECT_EQ(run.Probe.Verdict, ProbeVerdict::Video);
+    EXPECT_EQ(run.Probe.Interlaced, run.Source == "/v/b.avi");
+  }
+  for (auto& run : w.runs) EXPECT_EQ(run->Asked.Probe.Verdict, ProbeVerdict::Video);
+  ASSERT_EQ(w.results.size(), 8u);
+  for (int pass : {2, 3}) {
+    EXPECT_EQ(w.results[pass].End, PassEnd::Refused);
+    EXPECT_EQ(w.results[pass].Refusal, PassRefusal::NoVideo);
+  }
+  for (int pass : {4, 5}) {
+    EXPECT_EQ(w.results[pass].Failure, PassFailure::ProbeFailed);
+    EXPECT_EQ(w.results[pass].Detail, "Invalid data found");
+    EXPECT_FALSE(w.results[pass].Run.Started);
+  }
+  EXPECT_TRUE(w.Exists("/out/a.mp4"));
+  EXPECT_TRUE(w.Exists("/out/b.mp4"));
+  for (const char* none : {"/out/song.mp4", "/out/song.jpg", "/out/bad.mp4", "/out/bad.jpg"})
+    EXPECT_FALSE(w.Exists(none)) << none;
+}
+
+// A probe that does not answer is ended by a cancel or a quit; nothing has
+// been written, so the cancel always succeeds.
+TEST(BatchJob, CancelWhileTheProbeRunsEndsItAndTheBatch) {
+  for (bool stop : {false, true}) {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi"};
+    w.probeHangs = true;
+    w.Start();
+    w.Turn();
+    EXPECT_TRUE(w.job->Running());
+    if (stop)
+      w.job->Stop();
+    else
+      EXPECT_TRUE(w.job->Cancel());
+    w.Turn();
+    ASSERT_TRUE(w.ended.has_value()) << stop;
+    EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+    EXPECT_TRUE(w.probeTerminated);
+    EXPECT_TRUE(w.runs.empty());
+    EXPECT_EQ(w.probed, std::vector<std::string>{"/v/a.avi"});
+    ASSERT_EQ(w.results.size(), 1u);
+    EXPECT_EQ(w.results[0].End, PassEnd::Cancelled);
+  }
 }
 
 }  // namespace

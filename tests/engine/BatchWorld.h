@@ -49,6 +49,23 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   bool previewWritten = true;
   bool hangingRunsWrite = true;  // a conversion that hangs has opened its output
   bool encoderMissing = false;
+  // What the probe finds in a source; default: a 640x480 video of 30 frames
+  // a second with sound, ten seconds long. A probe for which `probeHangs` is
+  // true ends only when terminated.
+  std::function<SourceProbe(const std::string&)> prober = [](const std::string&) {
+    SourceProbe p;
+    p.Verdict = ProbeVerdict::Video;
+    p.VideoStream = 0;
+    p.AudioStream = 1;
+    p.DisplayWidth = 640;
+    p.DisplayHeight = 480;
+    p.FrameRate = {30, 1};
+    p.DurationSeconds = 10;
+    return p;
+  };
+  bool probeHangs = false;
+  std::vector<std::string> probed;  // the sources probed, in order
+  bool probeTerminated = false;
 
   struct Run {
     EncoderRun Asked;
@@ -182,7 +199,43 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     }
     return std::make_unique<Process>(*this, r);
   }
+  std::unique_ptr<IEncoderProcess> Probe(const std::string& source,
+                                         std::function<void(const SourceProbe&)> done) override {
+    probed.push_back(source);
+    auto state = std::make_shared<ProbeState>();
+    state->Done = std::move(done);
+    if (!probeHangs) loop_.push_back([state, found = prober(source)] { EndProbe(state, found); });
+    return std::make_unique<ProbeProcess>(*this, state);
+  }
   std::string EncoderSearchText() const override { return "/opt/t/ffmpeg, PATH"; }
+
+  struct ProbeState {
+    bool Running = true;
+    std::function<void(const SourceProbe&)> Done;
+  };
+  static void EndProbe(const std::shared_ptr<ProbeState>& p, const SourceProbe& found) {
+    if (!p->Running) return;
+    p->Running = false;
+    p->Done(found);
+  }
+  class ProbeProcess : public IEncoderProcess {
+   public:
+    ProbeProcess(BatchWorld& w, std::shared_ptr<ProbeState> p) : w_(w), p_(std::move(p)) {}
+    bool Terminate() override {
+      if (!p_->Running) return false;
+      w_.probeTerminated = true;
+      auto p = p_;
+      w_.loop_.push_back([p] { EndProbe(p, UnreadableSource("ended")); });
+      return true;
+    }
+    bool Running() const override { return p_->Running; }
+    const std::vector<std::string>& CommandLine() const override { return line_; }
+
+   private:
+    BatchWorld& w_;
+    std::shared_ptr<ProbeState> p_;
+    std::vector<std::string> line_{"ffprobe"};
+  };
 
   // ITimers
   std::shared_ptr<void> After(int ms, std::function<void()> call) override {

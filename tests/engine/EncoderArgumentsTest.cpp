@@ -74,30 +74,32 @@ TEST(EncoderArguments, ConversionLineRules) {
   };
   const std::vector<Case> cases{
       {"MPEG4", 3, Without({"libfaac"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k", "-ar",
-             "24000", "-pix_fmt", "yuv420p"},
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "24000",
+             "-pix_fmt", "yuv420p"},
             true)},
       {"MPEG4", 2, Without({}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "libfaac", "-ab", "64k",
-             "-ar", "44100", "-pix_fmt", "yuv420p"},
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "libfaac", "-ab", "64k", "-ar", "44100",
+             "-pix_fmt", "yuv420p"},
             true)},
       {"LIBX264", 0, Without({"libfaac"}),
-       tail({"-vcodec",  "libx264", "-b:v",         "384k",          "-r",     "15",
-             "-acodec",  "aac",     "-ab",          "64k",           "-ar",    "48000",
-             "-pix_fmt", "yuv420p", "-profile:v",   "main",          "-level", "3.0",
-             "-refs",    "2",       "-x264-params", "b-pyramid=none"},
+       // Capped at the asked rate; 320x240 at 15 fits level 2.1.
+       tail({"-vcodec",  "libx264", "-b:v",       "384k",         "-acodec",
+             "aac",      "-ab",     "64k",        "-ar",          "48000",
+             "-pix_fmt", "yuv420p", "-profile:v", "main",         "-level",
+             "2.1",      "-refs",   "2",          "-x264-params", "b-pyramid=none",
+             "-maxrate", "384k",    "-bufsize",   "192k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.
       {"LIBXVID", 1, Without({"libfaac"}),
-       tail({"-vcodec",  "libxvid", "-b:v",     "372k",  "-r",       "15",      "-acodec", "aac",
-             "-ab",      "64k",     "-ar",      "44100", "-pix_fmt", "yuv420p", "-vtag",   "mp4v",
-             "-maxrate", "384k",    "-bufsize", "192k",  "-bt",      "38k",     "-g",      "150"},
+       tail({"-vcodec",  "libxvid", "-b:v",     "372k",    "-acodec", "aac",  "-ab",      "64k",
+             "-ar",      "44100",   "-pix_fmt", "yuv420p", "-vtag",   "mp4v", "-maxrate", "384k",
+             "-bufsize", "192k",    "-bt",      "38k",     "-g",      "150"},
             false)},
       // No libxvid: the same MPEG-4 Part 2 stream from ffmpeg's own encoder.
       {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-r", "15", "-acodec", "aac", "-ab", "64k", "-ar",
-             "44100", "-pix_fmt", "yuv420p"},
+       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
+             "-pix_fmt", "yuv420p"},
             true)},
   };
   for (const Case& c : cases) {
@@ -227,11 +229,11 @@ TEST(EncoderArguments, TwoPassGetsItsPrivateLogBeforeTheOutput) {
 TEST(EncoderArguments, ThumbnailLinesAreOnePictureThatOverwrites) {
   // "-update 1": a "%" in the name is no frame number pattern.
   EXPECT_EQ(Thumbnail(EncoderRunKind::PreviewThumbnail, "/v/a.avi", "/opt/t/_thumb.jpg"),
-            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "5", "-vframes", "1", "-s", "80x60",
-                  "-an", "-update", "1", "-y", "/opt/t/_thumb.jpg"}));
+            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "5", "-vframes", "1", "-vf",
+                  "scale=80:60,setsar=1", "-an", "-update", "1", "-y", "/opt/t/_thumb.jpg"}));
   EXPECT_EQ(Thumbnail(EncoderRunKind::SideThumbnail, "/v/a.avi", "/out/a.jpg", 7),
-            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "7", "-vframes", "1", "-s", "160x120",
-                  "-an", "-update", "1", "-y", "/out/a.jpg"}));
+            (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "7", "-vframes", "1", "-vf",
+                  "scale=160:120,setsar=1", "-an", "-update", "1", "-y", "/out/a.jpg"}));
 }
 
 // Paths are never read as options: a source named like one stays a path.
@@ -256,6 +258,163 @@ TEST(EncoderArguments, NearestAacRate) {
   const std::vector<std::pair<int, int>> cases{{41000, 44100}, {44100, 44100}, {48000, 48000},
                                                {24000, 24000}, {23000, 22050}, {100000, 96000}};
   for (auto [in, out] : cases) EXPECT_EQ(NearestAacRate(in), out) << in;
+}
+
+}  // namespace
+}  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+SourceProbe Found(double w, double h, Rational rate = {30, 1}, bool interlaced = false) {
+  SourceProbe p;
+  p.Verdict = ProbeVerdict::Video;
+  p.VideoStream = 0;
+  p.AudioStream = 1;
+  p.DisplayWidth = w;
+  p.DisplayHeight = h;
+  p.FrameRate = rate;
+  p.Interlaced = interlaced;
+  p.DurationSeconds = 10;
+  return p;
+}
+
+// The picture keeps its shape inside the frame: the largest even size of
+// the display shape that fits.
+TEST(PictureShape, FitInsideTheFrame) {
+  struct Case {
+    const char* name;
+    double w, h;
+    PictureSize frame, fit;
+  };
+  const std::vector<Case> cases{
+      {"4:3 in 4:3", 640, 480, {320, 240}, {320, 240}},
+      {"16:9 in 4:3", 1920, 1080, {320, 240}, {320, 180}},
+      {"film in 4:3", 1920, 800, {320, 240}, {320, 134}},
+      {"phone in 16:9", 1080, 1920, {480, 272}, {154, 272}},
+      {"4:3 in 480x272", 640, 480, {480, 272}, {362, 272}},
+      {"anamorphic DVD in 4:3", 720.0 * 32 / 27, 480, {160, 120}, {160, 90}},
+      {"16:9 in 480x272", 1280, 720, {480, 272}, {480, 270}},
+      {"unknown shape", 0, 0, {720, 480}, {720, 480}},
+      {"a sliver", 10000, 1, {160, 120}, {160, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitInside(c.w, c.h, c.frame), c.fit) << c.name;
+}
+
+TEST(PictureShape, FilterChainDeinterlacesChangesTheRateFitsAndPads) {
+  const Rational fifteen{15, 1};
+  EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, false),
+            "fps=15,scale=320:180,setsar=1,pad=320:240:0:30:black");
+  EXPECT_EQ(PictureFilter(Found(1080, 1920), {480, 272}, &fifteen, false),
+            "fps=15,scale=154:272,setsar=1,pad=480:272:162:0:black");
+  // Fields are woven into frames before the rate and the size change.
+  EXPECT_EQ(
+      PictureFilter(Found(720.0 * 32 / 27, 480, {30000, 1001}, true), {720, 480}, nullptr, false),
+      "bwdif=mode=send_frame,scale=720:406,setsar=1,pad=720:480:0:36:black");
+  // Filling the frame, as asked for.
+  EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, true),
+            "fps=15,scale=320:240,setsar=1");
+  EXPECT_EQ(PictureFilter(Found(640, 480), {320, 240}, nullptr, false), "scale=320:240,setsar=1");
+}
+
+TEST(PictureShape, OutputRateKeepsTheNtscForm) {
+  struct Case {
+    int asked;
+    Rational source, out;
+  };
+  const std::vector<Case> cases{
+      {30, {30, 1}, {30, 1}},
+      {15, {30, 1}, {15, 1}},
+      {30, {60, 1}, {30, 1}},
+      {30, {30000, 1001}, {30000, 1001}},
+      {15, {30000, 1001}, {15000, 1001}},
+      {24, {60000, 1001}, {24000, 1001}},
+      {30, {24000, 1001}, {30000, 1001}},
+      {30, {25, 1}, {30, 1}},
+      {15, {25, 1}, {15, 1}},
+      {30, {2700, 113}, {30, 1}},  // a variable rate's average
+      {30, {}, {30, 1}},           // unknown
+      {30, {12, 1}, {30, 1}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OutputFrameRate(c.asked, Found(640, 480, c.source)), c.out)
+        << c.asked << " from " << c.source.Text();
+}
+
+TEST(PictureShape, LowestH264LevelThatHoldsTheFrame) {
+  EXPECT_EQ(H264Level({480, 272}, {30, 1}), "2.1");
+  EXPECT_EQ(H264Level({480, 272}, {30000, 1001}), "2.1");
+  EXPECT_EQ(H264Level({320, 240}, {30, 1}), "2.1");
+  EXPECT_EQ(H264Level({160, 120}, {15, 1}), "2.1");
+  EXPECT_EQ(H264Level({640, 480}, {15, 1}), "3.0");
+  EXPECT_EQ(H264Level({720, 480}, {30, 1}), "3.0");
+}
+
+// What the probe found decides the streams, the filters and the level.
+TEST(EncoderArguments, RunsFollowTheProbe) {
+  EncoderRun r;
+  r.Source = "/v/a.mkv";
+  r.Output = "/out/a.mp4";
+  r.Settings = Settings(0, "LIBX264");
+  r.Settings.SizeIndex = 4;  // 480x272
+  r.Settings.FrameRate = 30;
+  r.Settings.VideoKbps = 768;
+  r.Probe = Found(1920, 1080, {30000, 1001});
+  r.Probe.VideoStream = 2;
+  r.Probe.AudioStream = 4;
+  Args got = BuildEncoderArguments(r, Without({}));
+  auto after = [&](const std::string& option) {
+    auto it = std::find(got.begin(), got.end(), option);
+    return it == got.end() || it + 1 == got.end() ? std::string("(none)") : *(it + 1);
+  };
+  EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 2);
+  EXPECT_EQ(after("-map"), "0:2");
+  EXPECT_NE(std::find(got.begin(), got.end(), "0:4"), got.end());
+  EXPECT_EQ(after("-map_chapters"), "-1");
+  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:270,setsar=1,pad=480:272:0:0:black");
+  EXPECT_EQ(after("-level"), "2.1");
+  EXPECT_EQ(after("-maxrate"), "768k");
+  EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
+  EXPECT_EQ(after("-s"), "(none)");
+  EXPECT_EQ(after("-aspect"), "(none)");
+
+  // The first of two passes reads no sound; a source without any maps none.
+  r.Passes = 2;
+  got = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
+  EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
+  r.Passes = 1;
+  r.Probe.AudioStream = -1;
+  got = BuildEncoderArguments(r, Without({}));
+  EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
+
+  // Stretched, the frame is filled and shown in the table's shape.
+  r.Settings.Stretch = true;
+  got = BuildEncoderArguments(r, Without({}));
+  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:272,setsar=1");
+  EXPECT_EQ(after("-aspect"), "16:9");
+}
+
+// A thumbnail second at or past the end reads the last second and keeps
+// its last picture; the picture keeps its shape in the thumbnail too.
+TEST(EncoderArguments, ThumbnailPastTheEndTakesTheLastPicture) {
+  EncoderRun r;
+  r.Kind = EncoderRunKind::SideThumbnail;
+  r.Source = "/v/a.mp4";
+  r.Output = "/out/a.jpg";
+  r.Settings.ThumbnailSecond = 5;
+  r.Probe = Found(1920, 1080);
+  r.Probe.DurationSeconds = 2.0;
+  EXPECT_EQ(BuildEncoderArguments(r, Without({})),
+            (Args{"-i", "/v/a.mp4", "-map", "0:0", "-f", "image2", "-ss", "1.000", "-vf",
+                  "scale=160:90,setsar=1,pad=160:120:0:14:black", "-an", "-update", "1", "-y",
+                  "/out/a.jpg"}));
+  r.Probe.DurationSeconds = 0.5;
+  Args got = BuildEncoderArguments(r, Without({}));
+  EXPECT_EQ(got[7], "0.000");
+  r.Probe.DurationSeconds = 60;
+  got = BuildEncoderArguments(r, Without({}));
+  EXPECT_EQ(Args(got.begin() + 4, got.begin() + 10),
+            (Args{"-f", "image2", "-ss", "5", "-vframes", "1"}));
 }
 
 }  // namespace

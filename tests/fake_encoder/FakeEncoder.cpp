@@ -29,10 +29,16 @@
 //                                 (so a test sees each size, whatever the speed)
 //   FAKE_FFMPEG_STDERR_MB=n       conversion writes n MB of messages to its
 //                                 standard error, then converts as usual
-// Started under the name ffprobe (the link in fake-probe/), it stands in for
-// the duration probe instead, logging its run the same way:
+// Started under the name ffprobe (the link beside it), it stands in for the
+// source probe instead: a source is a 640x480 video of 30 frames a second
+// with stereo sound, FAKE_FFMPEG_DURATION seconds long, unless its content
+// starts with one of these words:
+//   probe:audio                   sound only
+//   probe:still                   a single picture (a JPEG)
+//   probe:unreadable              exits 1 with ffprobe's message for bad data
+//   probe:wide                    1920x1080 at 30000/1001, interlaced top first
 //   FAKE_FFPROBE_HANG=1           waits to be ended
-//   FAKE_FFPROBE_SECONDS=n        prints n as the duration; else exits 1
+//   FAKE_FFPROBE_LOG=path         appends one record per run, as FAKE_FFMPEG_LOG
 
 #include <fcntl.h>
 #include <signal.h>
@@ -164,8 +170,15 @@ bool MayOverwrite(const std::vector<std::string>& args, const std::string& out) 
 int Thumbnail(const std::vector<std::string>& args, const std::string& out) {
   long ss = std::strtol(ValueOf(args, "-ss").c_str(), nullptr, 10);
   if (ss >= EnvNumber("FAKE_FFMPEG_SOURCE_SECONDS", 3600)) return 1;
+  // The frame is the filter chain's last size: the pad's, else the scale's.
+  const std::string filter = ValueOf(args, "-vf");
+  auto at = filter.rfind("pad=");
+  if (at == std::string::npos) at = filter.rfind("scale=");
   int w = 0, h = 0;
-  if (std::sscanf(ValueOf(args, "-s").c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return 1;
+  if (at == std::string::npos ||
+      std::sscanf(filter.c_str() + filter.find('=', at) + 1, "%d:%d", &w, &h) != 2 || w <= 0 ||
+      h <= 0)
+    return 1;
   if (!MayOverwrite(args, out)) return 1;
   SleepMs(EnvNumber("FAKE_FFMPEG_THUMB_DELAY_MS", 0));
   return WriteJpeg(out, w, h) ? 0 : 1;
@@ -323,12 +336,58 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   return 0;
 }
 
-int Probe() {
+std::string SourceStart(const std::string& path) {
+  char head[32] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "";
+  const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
+  std::fclose(f);
+  return std::string(head, n);
+}
+
+int Probe(const std::vector<std::string>& args) {
   if (Env("FAKE_FFPROBE_HANG") == "1")
     for (;;) pause();
-  const std::string seconds = Env("FAKE_FFPROBE_SECONDS");
-  if (seconds.empty()) return 1;
-  std::printf("%s\n", seconds.c_str());
+  const std::string source = ValueOf(args, "-i");
+  if (access(source.c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "%s: No such file or directory\n", source.c_str());
+    return 1;
+  }
+  const std::string kind = SourceStart(source);
+  auto is = [&kind](const char* word) { return kind.rfind(word, 0) == 0; };
+  if (is("probe:unreadable")) {
+    std::fprintf(stderr, "%s: Invalid data found when processing input\n", source.c_str());
+    return 1;
+  }
+  const long duration = EnvNumber("FAKE_FFMPEG_DURATION", 10);
+  const char* video =
+      is("probe:wide") ? R"({"index": 0, "codec_type": "video", "codec_name": "h264", "width": 1920,
+  "height": 1080, "sample_aspect_ratio": "1:1", "r_frame_rate": "30000/1001",
+  "avg_frame_rate": "30000/1001", "field_order": "tt", "disposition": {"default": 1,
+  "attached_pic": 0}})"
+                       : R"({"index": 0, "codec_type": "video", "codec_name": "mpeg4", "width": 640,
+  "height": 480, "sample_aspect_ratio": "1:1", "r_frame_rate": "30/1",
+  "avg_frame_rate": "30/1", "field_order": "progressive", "disposition": {"default": 1,
+  "attached_pic": 0}})";
+  const char* audio =
+      R"({"index": %d, "codec_type": "audio", "codec_name": "mp3", "channels": 2,
+  "disposition": {"default": 1, "attached_pic": 0}})";
+  if (is("probe:audio")) {
+    std::printf("{\"streams\": [");
+    std::printf(audio, 0);
+    std::printf("], \"format\": {\"format_name\": \"mp3\", \"duration\": \"%ld.000000\"}}\n",
+                duration);
+  } else if (is("probe:still")) {
+    std::printf(R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "mjpeg",
+  "width": 320, "height": 240, "r_frame_rate": "25/1", "avg_frame_rate": "25/1",
+  "disposition": {"default": 0, "attached_pic": 0}}], "format": {"format_name": "jpeg_pipe"}})"
+                "\n");
+  } else {
+    std::printf("{\"streams\": [%s, ", video);
+    std::printf(audio, 1);
+    std::printf("], \"format\": {\"format_name\": \"avi\", \"duration\": \"%ld.000000\"}}\n",
+                duration);
+  }
   return 0;
 }
 
@@ -336,9 +395,15 @@ int Probe() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  LogArguments(args);
   const std::string self = argv[0];
-  if (self.substr(self.find_last_of('/') + 1) == "ffprobe") return Probe();
+  if (self.substr(self.find_last_of('/') + 1) == "ffprobe") {
+    // Its own log: the tests count encoder runs.
+    const std::string log = Env("FAKE_FFPROBE_LOG");
+    setenv("FAKE_FFMPEG_LOG", log.c_str(), 1);
+    LogArguments(args);
+    return Probe(args);
+  }
+  LogArguments(args);
   if (Has(args, "-encoders")) return ListEncoders();
   if (args.size() < 3 || args[0] != "-i" || access(args[1].c_str(), R_OK) != 0) {
     std::fprintf(stderr, "fake encoder: no readable input\n");

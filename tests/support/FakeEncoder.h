@@ -57,9 +57,12 @@ class FakeEncoderFolder {
   explicit FakeEncoderFolder(bool withEncoder = true)
       : logEnv_("FAKE_FFMPEG_LOG", dir_.filePath("encoder-runs.log").toStdString()) {
     if (withEncoder) {
-      QString target = dir_.filePath("ffmpeg");
-      QFile::copy(QString::fromStdString(FakeEncoderBinary()), target);
-      QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      // The probe is the same program under ffprobe's name.
+      for (const char* name : {"ffmpeg", "ffprobe"}) {
+        QString target = dir_.filePath(name);
+        QFile::copy(QString::fromStdString(FakeEncoderBinary()), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      }
     }
   }
 

@@ -207,10 +207,11 @@ class XScreenTest : public testing::Test {
     const std::string bin = TARNICK_BIN_DIR;
     ASSERT_EQ(std::system(("cp '" + bin + "/tarnick' '" + folder + "/tarnick'").c_str()), 0);
     WriteAll(folder + "/profile.txt", ReadAll(bin + "/profile.txt"));
-    ASSERT_EQ(std::system(
-                  ("cp '" + std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg' '" + folder + "/ffmpeg'")
-                      .c_str()),
-              0);
+    for (const char* name : {"/ffmpeg", "/ffprobe"})
+      ASSERT_EQ(std::system(("cp '" + std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg' '" + folder +
+                             name + "'")
+                                .c_str()),
+                0);
     QDir().mkpath(QString::fromStdString(folder + "/out"));
   }
   void TearDown() override { StopProcess(app); }

@@ -1,0 +1,129 @@
+#include "platform/SourceProber.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cmath>
+
+#include "engine/EncoderArguments.h"
+#include "platform/ChildRuns.h"
+#include "platform/EncoderLocator.h"
+
+namespace tarnick {
+namespace {
+
+Rational RationalOf(const QJsonValue& value) {
+  return ParseRational(value.toString().toStdString()).value_or(Rational{});
+}
+
+int WholeOf(const QJsonValue& value) {
+  // Numbers come as numbers, some tags as text.
+  if (value.isDouble()) return static_cast<int>(std::lround(value.toDouble()));
+  bool ok = false;
+  const int n = value.toString().toInt(&ok);
+  return ok ? n : 0;
+}
+
+ProbedStream StreamOf(const QJsonObject& o) {
+  ProbedStream s;
+  s.Index = o.value("index").toInt(-1);
+  s.Type = o.value("codec_type").toString().toStdString();
+  s.Codec = o.value("codec_name").toString().toStdString();
+  s.Width = o.value("width").toInt();
+  s.Height = o.value("height").toInt();
+  s.SampleAspect = RationalOf(o.value("sample_aspect_ratio"));
+  s.AverageRate = RationalOf(o.value("avg_frame_rate"));
+  s.BaseRate = RationalOf(o.value("r_frame_rate"));
+  s.FieldOrder = o.value("field_order").toString().toStdString();
+  const QJsonObject disposition = o.value("disposition").toObject();
+  s.AttachedPicture = disposition.value("attached_pic").toInt() != 0;
+  s.Default = disposition.value("default").toInt() != 0;
+  bool counted = false;
+  const long long frames = o.value("nb_frames").toString().toLongLong(&counted);
+  if (counted) s.Frames = frames;
+  // The display matrix tells the turn; older files carry it as a tag.
+  s.Rotation = WholeOf(o.value("tags").toObject().value("rotate"));
+  for (const QJsonValue& side : o.value("side_data_list").toArray()) {
+    const QJsonObject data = side.toObject();
+    if (data.contains("rotation")) s.Rotation = WholeOf(data.value("rotation"));
+  }
+  return s;
+}
+
+QByteArray LastLine(const QByteArray& text) {
+  const QList<QByteArray> lines = text.trimmed().split('\n');
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (!it->trimmed().isEmpty()) return it->trimmed();
+  return {};
+}
+
+}  // namespace
+
+std::string LocateProbe(const std::string& encoderPath) {
+  if (!encoderPath.empty()) {
+    const std::string beside =
+        QFileInfo(QFile::decodeName(encoderPath.c_str())).absolutePath().toStdString() + "/ffprobe";
+    const QFileInfo info(QFile::decodeName(beside.c_str()));
+    if (info.isFile() && info.isExecutable()) return beside;
+  }
+  return FindOnPath("ffprobe");
+}
+
+std::vector<std::string> ProbeArguments(const std::string& source) {
+  // "-i": a name such as "-report" is the input, not an option.
+  return {"-v",
+          "error",
+          "-print_format",
+          "json",
+          "-show_format",
+          "-show_streams",
+          "-i",
+          AbsoluteForEncoder(source)};
+}
+
+SourceProbe ReadProbeReport(const QByteArray& json) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject())
+    return UnreadableSource("ffprobe gave no readable report");
+  const QJsonObject root = doc.object();
+  ProbedSource source;
+  const QJsonObject format = root.value("format").toObject();
+  source.Format = format.value("format_name").toString().toStdString();
+  bool timed = false;
+  const double duration = format.value("duration").toString().toDouble(&timed);
+  if (timed && std::isfinite(duration) && duration > 0) source.DurationSeconds = duration;
+  for (const QJsonValue& stream : root.value("streams").toArray())
+    source.Streams.push_back(StreamOf(stream.toObject()));
+  return DescribeSource(source);
+}
+
+SourceProbe FailedProbe(int exitCode, bool crashed, const QByteArray& messages) {
+  const QByteArray last = LastLine(messages);
+  if (!last.isEmpty()) return UnreadableSource(last.toStdString());
+  if (crashed) return UnreadableSource("ffprobe crashed");
+  return UnreadableSource("ffprobe ended with exit code " + std::to_string(exitCode));
+}
+
+SourceProbe ProbeSourceNow(const std::string& probePath, const std::string& source, int timeoutMs) {
+  if (probePath.empty()) return UnreadableSource("ffprobe was not found");
+  QProcess p;
+  p.setStandardInputFile(QProcess::nullDevice());
+  SetChildCommand(p, probePath, ProbeArguments(source));
+  p.start();
+  if (!p.waitForStarted(5000)) return UnreadableSource("ffprobe could not be started");
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return UnreadableSource("ffprobe did not answer");
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return FailedProbe(p.exitCode(), p.exitStatus() != QProcess::NormalExit,
+                       p.readAllStandardError());
+  return ReadProbeReport(p.readAllStandardOutput());
+}
+
+}  // namespace tarnick
