@@ -105,6 +105,8 @@ std::string ConsoleProgress::FailureText(const PassResult& r) {
       return "the encoder wrote no output";
     case PassFailure::IncompleteOutput:
       return "the output is no complete MP4 (cut short or without its index)";
+    case PassFailure::ShortOutput:
+      return "the output was cut short: it plays " + r.Detail;
     case PassFailure::Unexpected:
       return r.Run.Started ? "an error of unknown cause occurred"
                            : "not converted: the pass failed before the encoder started";

@@ -1,6 +1,7 @@
 #include "engine/BatchJob.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tarnick {
 
@@ -305,6 +306,19 @@ void BatchJob::PreviewLook() {
   TryEndPass();
 }
 
+// A whole MP4 that holds less than half of its source, and two seconds
+// less at that, was cut short all the same (an encoder that stopped early
+// but ended well).
+std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) const {
+  if (!probe_ || !probe_->DurationSeconds) return std::nullopt;
+  const std::optional<double> out = files_.Mp4Seconds(work.Path());
+  const double source = *probe_->DurationSeconds;
+  if (!out || *out >= source / 2 || source - *out < 2) return std::nullopt;
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f s of %.1f s", *out, source);
+  return std::string(text);
+}
+
 PassResult BatchJob::Judge(const RunOutcome& run) {
   PassResult r;
   r.Run = run;
@@ -318,8 +332,12 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
   // A full disk lets ffmpeg end with 0 and a file cut short.
   else if (!files_.IsCompleteMp4(work_->Path()))
     r.Failure = PassFailure::IncompleteOutput;
-  else
+  else if (auto shortBy = ShortOutputDetail(*work_)) {
+    r.Failure = PassFailure::ShortOutput;
+    r.Detail = *shortBy;
+  } else {
     r.End = PassEnd::Done;
+  }
   if (r.End != PassEnd::Done || pass_->Pass < pass_->Passes) return r;
   // The file's last pass ended well: the output takes its name.
   const PublishResult published = files_.Publish(*work_, pass_->Output);

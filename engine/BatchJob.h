@@ -98,6 +98,7 @@ enum class PassFailure {
   OutputNameTaken,   // a file the program did not make took the name meanwhile
   NoOutput,          // ended well but wrote nothing
   IncompleteOutput,  // the output is no complete MP4 (cut short, no index)
+  ShortOutput,       // a whole MP4, but far shorter than its source (see Detail)
   Unexpected         // a step of the pass failed
 };
 
@@ -105,8 +106,10 @@ struct PassResult {
   PassEnd End = PassEnd::Done;
   PassFailure Failure = PassFailure::None;
   std::optional<PassRefusal> Refusal;
-  RunOutcome Run;      // of the conversion; not started for a refused pass
-  std::string Detail;  // the system's words for a WriteError, the probe's for ProbeFailed
+  RunOutcome Run;  // of the conversion; not started for a refused pass
+  // The system's words for a WriteError, the probe's for ProbeFailed, the
+  // two lengths for ShortOutput.
+  std::string Detail;
 };
 
 enum class BatchEnd {
@@ -208,6 +211,7 @@ class BatchJob {
   void PreviewLook();
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
+  std::optional<std::string> ShortOutputDetail(const IWorkFile& work) const;
   void StartThumbnail(EncoderRunKind kind);
   void EndThumbnails(bool dropWhatTheyWrote);
   void Finish(BatchEnd end);

@@ -57,6 +57,11 @@ class IFileOps : public IFileIdentity {
   // True when the file is a whole MP4: its top-level boxes, read by their
   // headers, end with the file and hold a "moov".
   virtual bool IsCompleteMp4(const std::string& path) const = 0;
+  // How long a whole MP4 plays, from its movie header; nullopt when that
+  // cannot be told.
+  virtual std::optional<double> Mp4Seconds(const std::string& /*path*/) const {
+    return std::nullopt;
+  }
   // True when a new file may take this name: nothing stands there, not
   // even a link, or a file this program made (it carries the program's
   // mark, also through a link). Nothing else is ever replaced.

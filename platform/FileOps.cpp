@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -59,6 +60,77 @@ bool IsCompleteMp4File(const std::string& path) {
     at += size;
   }
   return moov;
+}
+
+namespace {
+
+std::uint64_t BigEndian(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The box `type` among the boxes in [from, to): its content's place and size.
+bool FindBox(int fd, std::uint64_t from, std::uint64_t to, const char* type, std::uint64_t& content,
+             std::uint64_t& contentSize) {
+  std::uint64_t at = from;
+  while (at + 8 <= to) {
+    unsigned char h[16];
+    if (::pread(fd, h, 8, static_cast<off_t>(at)) != 8) return false;
+    std::uint64_t size = BigEndian(h, 4), header = 8;
+    if (size == 1) {
+      if (at + 16 > to || ::pread(fd, h + 8, 8, static_cast<off_t>(at + 8)) != 8) return false;
+      size = BigEndian(h + 8, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = to - at;
+    }
+    if (size < header || size > to - at) return false;
+    if (std::memcmp(h + 4, type, 4) == 0) {
+      content = at + header;
+      contentSize = size - header;
+      return true;
+    }
+    at += size;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<double> Mp4FileSeconds(const std::string& path) {
+  if (FileSizeOf(path) < 0) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::uint64_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0;
+  if (!FindBox(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov, moovSize) ||
+      !FindBox(fd, moov, moov + moovSize, "mvhd", mvhd, mvhdSize))
+    return std::nullopt;
+  // Version 0: 32-bit times, version 1: 64-bit; the time scale between.
+  unsigned char b[32];
+  const std::uint64_t want = std::min<std::uint64_t>(mvhdSize, sizeof b);
+  if (want < 20 || ::pread(fd, b, want, static_cast<off_t>(mvhd)) != static_cast<ssize_t>(want))
+    return std::nullopt;
+  std::uint64_t scale = 0, duration = 0;
+  if (b[0] == 1 && want >= 32) {
+    scale = BigEndian(b + 20, 4);
+    duration = BigEndian(b + 24, 8);
+  } else if (b[0] == 0) {
+    scale = BigEndian(b + 12, 4);
+    duration = BigEndian(b + 16, 4);
+  }
+  if (scale == 0) return std::nullopt;
+  return static_cast<double>(duration) / static_cast<double>(scale);
+}
+
+std::optional<double> FileOps::Mp4Seconds(const std::string& path) const {
+  return Mp4FileSeconds(path);
 }
 
 bool FileOps::Exists(const std::string& path) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/BatchPlan.h"
@@ -18,6 +19,7 @@ class FileOps : public IFileOps {
   bool ForceDirectories(const std::string& path) override;
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
+  std::optional<double> Mp4Seconds(const std::string& path) const override;
   bool MayTakeName(const std::string& path) const override;
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                             std::string& error) override;
@@ -40,5 +42,8 @@ std::int64_t FileSizeOf(const std::string& path);
 // True when the top-level boxes of the regular file `path`, read by their
 // headers only, follow each other to its end and one of them is "moov".
 bool IsCompleteMp4File(const std::string& path);
+
+// The duration in the movie header ("mvhd" in "moov") of an MP4 file.
+std::optional<double> Mp4FileSeconds(const std::string& path);
 
 }  // namespace tarnick

@@ -463,6 +463,30 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
     EXPECT_FALSE(w.Exists(none)) << none;
 }
 
+// A whole MP4 far shorter than its source was cut short all the same: it
+// fails and takes no name. Near the source's length, or with a source of
+// unknown length, it is done.
+TEST(BatchJob, OutputFarShorterThanItsSourceFails) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/d.avi"};
+  w.seconds = {{"/out/a.mp4", 3.0}, {"/out/b.mp4", 9.2}, {"/out/c.mp4", 3.0}, {"/out/d.mp4", 0.5}};
+  const auto video = w.prober;
+  w.prober = [&](const std::string& source) {
+    SourceProbe p = video(source);
+    if (source == "/v/c.avi") p.DurationSeconds.reset();
+    if (source == "/v/d.avi") p.DurationSeconds = 1.5;  // a short clip may lose a frame
+    return p;
+  };
+  BatchResult r = w.RunAll();
+  EXPECT_TRUE(r.AnyPassFailed);
+  ASSERT_EQ(w.results.size(), 4u);
+  EXPECT_EQ(w.results[0].Failure, PassFailure::ShortOutput);
+  EXPECT_EQ(w.results[0].Detail, "3.0 s of 10.0 s");
+  EXPECT_FALSE(w.Exists("/out/a.mp4"));
+  EXPECT_FALSE(w.Exists("/out/a.jpg"));
+  for (int i : {1, 2, 3}) EXPECT_EQ(w.results[i].End, PassEnd::Done) << i;
+}
+
 // A probe that does not answer is ended by a cancel or a quit; nothing has
 // been written, so the cancel always succeeds.
 TEST(BatchJob, CancelWhileTheProbeRunsEndsItAndTheBatch) {

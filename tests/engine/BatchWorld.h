@@ -41,6 +41,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::map<std::string, int> writes;         // how often a run wrote each file
   std::set<std::string> noWorkFile;          // outputs whose work file cannot be made
   std::set<std::string> publishFails;        // outputs that cannot be given their name
+  std::map<std::string, double> seconds;     // how long an output plays (default 10 s)
 
   // How a run ends; default: it writes its output and ends with 0. A run
   // for which `hangs` is true ends only when terminated.
@@ -287,6 +288,11 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   }
   bool IsCompleteMp4(const std::string& p) const override {
     return files.count(p) != 0 && broken.count(p) == 0 && broken.count(WorkOf(p)) == 0;
+  }
+  std::optional<double> Mp4Seconds(const std::string& p) const override {
+    auto it = seconds.find(WorkOf(p));
+    if (it != seconds.end()) return it->second;
+    return 10.0;  // as long as the default probe says its source is
   }
   bool MayTakeName(const std::string& p) const override {
     if (folders.count(p) || specials.count(p)) return false;

@@ -181,5 +181,45 @@ TEST_F(FileOpsTest, CompleteMp4HasItsBoxesToTheEndAndAMoov) {
   EXPECT_FALSE(ops.IsCompleteMp4(P("missing.mp4")));
 }
 
+// The movie header's duration, in either version, found inside "moov".
+TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
+  auto be = [](std::uint64_t v, int bytes) {
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  auto box = [&](const std::string& type, const std::string& payload) {
+    return be(payload.size() + 8, 4) + type + payload;
+  };
+  // Version 0: flags, two 32-bit times, scale 1000, duration 12345.
+  const std::string v0 = box("mvhd", std::string(4, '\0') + std::string(8, '\0') + be(1000, 4) +
+                                         be(12345, 4) + std::string(80, '\0'));
+  // Version 1: 64-bit times and duration; scale 90000, 2.5 s.
+  const std::string v1 = box("mvhd", std::string{1, 0, 0, 0} + std::string(16, '\0') +
+                                         be(90000, 4) + be(225000, 8) + std::string(80, '\0'));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<double> seconds;
+  };
+  const std::vector<Case> cases{
+      {"version 0, after a track", Box("ftyp", 16) + box("moov", box("trak", "x") + v0), 12.345},
+      {"version 1, index first", Box("ftyp", 16) + box("moov", v1) + Box("mdat", 50), 2.5},
+      {"no header", Box("ftyp", 16) + Box("moov", 40), std::nullopt},
+      {"header outside moov", Box("ftyp", 16) + v0, std::nullopt},
+      {"header cut short", Box("ftyp", 16) + box("moov", box("mvhd", "ab")), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string p = P("d.mp4");
+    {
+      QFile f(QString::fromStdString(p));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+    }
+    EXPECT_EQ(ops.Mp4Seconds(p), c.seconds) << c.name;
+  }
+  EXPECT_FALSE(ops.Mp4Seconds(P("missing.mp4")).has_value());
+}
+
 }  // namespace
 }  // namespace tarnick
