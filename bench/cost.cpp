@@ -18,7 +18,10 @@
 // The `_by_parts` ratios add these to the bare encode's median; the command
 // line's CPU (one clock tick added, as the kernel cuts it down to whole
 // ticks) during the real encode beyond the fixed rounds is counted as if it
-// all held the encoder up.
+// all held the encoder up. The source probe (ffprobe, once per file) that
+// the command line runs before the encode is also timed alone
+// (`probe_wall_s`, `probe_cpu_s`), as the part of the fixed cost that
+// grows with the source's container rather than with the program.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -33,6 +36,7 @@
 #include "BenchQtMain.h"
 #include "bench/ChildRun.h"
 #include "platform/EncoderRunner.h"
+#include "platform/SourceProber.h"
 
 namespace tarnick {
 namespace {
@@ -158,6 +162,20 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
     fixedOwn.push_back(c.Own);
   }
 
+  // The probe the real runs make, alone.
+  std::vector<std::string> probe{LocateProbe(std::string())};
+  for (auto& a : ProbeArguments(clip)) probe.push_back(a);
+  std::vector<double> probeWall, probeCpu;
+  for (int round = 0; round < EnvInt("TARNICK_BENCH_FIXED_RUNS", 21); ++round) {
+    const Cost p = RunChild(probe);
+    if (p.Code != 0) {
+      state.SkipWithError("ffprobe could not read the clip");
+      return;
+    }
+    probeWall.push_back(p.Wall);
+    probeCpu.push_back(p.Cpu);
+  }
+
   std::vector<double> cliWall, cliCpu, cliOwn, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
     for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
@@ -208,6 +226,8 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   state.counters["cli_own_cpu_s"] = Median(cliOwn);
   state.counters["fixed_wall_s"] = fixed;
   state.counters["fixed_own_cpu_s"] = Median(fixedOwn);
+  state.counters["probe_wall_s"] = Median(probeWall);
+  state.counters["probe_cpu_s"] = Median(probeCpu);
   state.counters["cpu_ratio_by_parts"] = (Median(bareCpu) + own) / Median(bareCpu);
   state.counters["wall_ratio_by_parts"] = (Median(bareWall) + wallByParts) / Median(bareWall);
   state.SetLabel(passes == 1 ? "one pass" : "two passes");

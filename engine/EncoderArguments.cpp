@@ -74,10 +74,13 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
     // What the PSP's decoder takes: Main profile, few reference frames, no
     // B-pyramid, and the lowest level that holds the picture, which older
     // firmware asks for. A Memory Stick feeds little more than the asked
-    // rate: the cap keeps every second of video near it.
-    a.insert(a.end(),
-             {"-profile:v", "main", "-level", H264Level(frame, frameRate), "-refs", "2",
-              "-x264-params", "b-pyramid=none", "-maxrate", askedRate, "-bufsize", Kilo(rate / 2)});
+    // rate. A second of video may hold the asked rate and what the buffer
+    // held at its start: a sixth of a second of buffer, starting half full
+    // (x264 starts at nine tenths and spends that in the first second),
+    // keeps every second within a tenth of the asked rate.
+    a.insert(a.end(), {"-profile:v", "main", "-level", H264Level(frame, frameRate), "-refs", "2",
+                       "-x264-params", "b-pyramid=none:vbv-init=0.5", "-maxrate", askedRate,
+                       "-bufsize", Kilo(rate / 6)});
   }
   if (vcodec == "mpeg4" || vcodec == "libxvid") {
     // Without a cap the MPEG-4 rate control runs well over the asked rate

@@ -86,8 +86,8 @@ TEST(EncoderArguments, ConversionLineRules) {
        tail({"-vcodec",  "libx264", "-b:v",       "384k",         "-acodec",
              "aac",      "-ab",     "64k",        "-ar",          "48000",
              "-pix_fmt", "yuv420p", "-profile:v", "main",         "-level",
-             "2.1",      "-refs",   "2",          "-x264-params", "b-pyramid=none",
-             "-maxrate", "384k",    "-bufsize",   "192k"},
+             "2.1",      "-refs",   "2",          "-x264-params", "b-pyramid=none:vbv-init=0.5",
+             "-maxrate", "384k",    "-bufsize",   "64k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.

@@ -104,8 +104,9 @@ TEST(SourceProber, TheProbeBesideTheEncoderDecides) {
     const ProbeResult r = ProbeAndWait(runner, source);
     ASSERT_TRUE(r.Ended) << c.content;
     EXPECT_EQ(r.Found.Verdict, c.verdict) << c.content;
-    if (c.verdict == ProbeVerdict::Unreadable)
+    if (c.verdict == ProbeVerdict::Unreadable) {
       EXPECT_EQ(r.Found.Error, source + ": Invalid data found when processing input");
+    }
   }
   std::ifstream runs(f.Path("probe-runs.log"));
   std::string text((std::istreambuf_iterator<char>(runs)), {});
