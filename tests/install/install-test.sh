@@ -54,7 +54,9 @@ snapshot >"$work/before"
 home="$work/home"
 mkdir -p "$home" "$work/videos"
 mkdir -m 700 "$work/runtime"
-: >"$work/videos/clip.avi"
+# A real clip: the dry run looks into each source.
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc=duration=1:size=160x120 \
+  -y "$work/videos/clip.avi" || fail "ffmpeg could not make a clip"
 run_env=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR="$work/runtime")
 
 out="$("${run_env[@]}" "$prefix/bin/tarnick-cli" --version)"
