@@ -15,7 +15,7 @@ std::string Kilo(long long bits) {
 }
 
 // The streams that go into the output: the picture and, unless left out,
-// the sound; no subtitles, data or chapters.
+// the sound; no subtitles or data.
 void MapStreams(std::vector<std::string>& a, const SourceProbe& probe, bool withSound) {
   if (probe.VideoStream >= 0) a.insert(a.end(), {"-map", "0:" + std::to_string(probe.VideoStream)});
   if (withSound && probe.AudioStream >= 0)
@@ -51,6 +51,7 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
     if (firstOfTwo) a.push_back("-an");
   }
   MapStreams(a, run.Probe, !firstOfTwo);
+  // Chapters would become a text track of their own.
   a.insert(a.end(), {"-map_chapters", "-1"});
   // The rate is changed by the filter: the output "-r" would hold the
   // picture two frames behind the sound.

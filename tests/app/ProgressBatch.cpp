@@ -248,7 +248,8 @@ TEST_F(ProgressBatch, CancelAfterTheRunEndedShowsTheMessageAndKeepsTheOutput) {
   host.sources.resize(2);
   bool clicked = false;
   onLook = [&](TProgressForm1& form, const Look& look) {
-    if (clicked || look.label1 != "a.avi -> a.mp4") return;
+    // Once the conversion runs (the file is probed first).
+    if (clicked || look.label1 != "a.avi -> a.mp4" || Writing().empty()) return;
     // The conversion ends while the window is busy here, before the batch
     // hears of it.
     int pid = 0;

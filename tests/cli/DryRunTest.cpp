@@ -285,6 +285,28 @@ TEST_F(CliDryRunAdapted, RefusedLineNamesItsFileAndFails) {
   }
 }
 
+// What the probe tells reaches the run: a wide interlaced NTSC source is
+// deinterlaced, keeps its rate's form and is letterboxed, unless the frame
+// is to be filled.
+TEST_F(CliDryRunAdapted, TheProbeShapesTheRunAndStretchFillsTheFrame) {
+  const std::string wide = dir_.Write("videos/wide.ts", "probe:wide");
+  for (bool stretch : {false, true}) {
+    std::vector<std::string> args{"--dry-run", "--no-thumbnail", "--output", dir_.Path("o"), wide};
+    if (stretch) args.insert(args.begin(), "--stretch");
+    test::CliRun r = Run(args);
+    ASSERT_EQ(r.Code, ExitConverted) << r.Err;
+    const auto words = ShellWords(test::Lines(r.Out).at(0));
+    auto after = [&](const std::string& option) {
+      auto it = std::find(words.begin(), words.end(), option);
+      return it == words.end() || it + 1 == words.end() ? std::string() : *(it + 1);
+    };
+    EXPECT_EQ(after("-vf"), stretch ? "bwdif=mode=send_frame,fps=30000/1001,scale=320:240,setsar=1"
+                                    : "bwdif=mode=send_frame,fps=30000/1001,scale=320:180,"
+                                      "setsar=1,pad=320:240:0:30:black");
+    EXPECT_EQ(after("-aspect"), stretch ? "4:3" : "");
+  }
+}
+
 // A file without a moving picture is named as skipped; it fails nothing.
 TEST_F(CliDryRunAdapted, FileWithoutVideoIsNamedAsSkipped) {
   const std::string song = dir_.Write("videos/song.mp3", "probe:audio");

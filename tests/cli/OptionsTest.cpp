@@ -36,7 +36,10 @@ TEST(CliOptions, LaterOptionWinsAndUnsetStaysUnset) {
   EXPECT_EQ(o.ThumbnailSecond, 3);
   EXPECT_FALSE(o.FrameRate.has_value());
   EXPECT_FALSE(o.SizeIndex.has_value());
+  EXPECT_FALSE(o.Stretch);  // the shape is kept unless asked
   EXPECT_EQ(o.Paths, std::vector<std::string>{"-"});
+  EXPECT_TRUE(ParseOptions({"--stretch", "a.avi"}).Stretch);
+  EXPECT_NE(UsageText().find("--stretch"), std::string::npos);
 }
 
 TEST(CliOptions, EveryCodecAndRateOfTheTables) {

@@ -37,17 +37,47 @@ struct Preset {
 const std::vector<Preset>& Presets() {
   using K = SourceKind;
   static const std::vector<Preset> presets{
-      {1, "h264", 320, 240, 30, 384, 44100,
+      {1,
+       "h264",
+       320,
+       240,
+       30,
+       384,
+       44100,
        {K::FourThree, K::Wide1080p2997With51, K::Vertical, K::Rotated}},
-      {2, "h264", 480, 272, 30, 768, 48000,
+      {2,
+       "h264",
+       480,
+       272,
+       30,
+       768,
+       48000,
        {K::Hd60, K::Pal25, K::Film2398, K::TwoAudio, K::Hevc10}},
-      {3, "h264", 368, 208, 24, 384, 44100,
+      {3,
+       "h264",
+       368,
+       208,
+       24,
+       384,
+       44100,
        {K::Hd60, K::FourThree, K::Wide1080p2997With51, K::Pal25, K::Film2398}},
       {4, "mpeg4", 480, 272, 30, 768, 48000, {K::InterlacedDvd, K::Mono8k}},
       {5, "mpeg4", 320, 240, 30, 512, 44100, {K::Vfr, K::NoAudio}},
-      {6, "mpeg4", 320, 240, 15, 256, 24000,
+      {6,
+       "mpeg4",
+       320,
+       240,
+       15,
+       256,
+       24000,
        {K::Hd60, K::FourThree, K::Wide1080p2997With51, K::Pal25, K::Film2398}},
-      {7, "mpeg4", 160, 120, 15, 128, 24000,
+      {7,
+       "mpeg4",
+       160,
+       120,
+       15,
+       128,
+       24000,
        {K::TwoSeconds, K::AudioOnly, K::StillPicture, K::TextFile}},
       {8, "mpeg4", 720, 480, 30, 768, 48000, {K::InterlacedDvd, K::Vertical}},
   };
@@ -162,8 +192,8 @@ TEST_P(PresetMatrix, EverySourceComesOutRightOnAPsp) {
       EXPECT_EQ(facts->sampleRate, p.SampleRate);
     }
     // The asked rate, in its NTSC form from an NTSC source.
-    const media::Rational rate =
-        IsNtsc(source.frameRate) ? media::Rational{p.Fps * 1000LL, 1001} : media::Rational{p.Fps, 1};
+    const media::Rational rate = IsNtsc(source.frameRate) ? media::Rational{p.Fps * 1000LL, 1001}
+                                                          : media::Rational{p.Fps, 1};
     EXPECT_TRUE(facts->avgFrameRate == rate)
         << facts->avgFrameRate.Text() << " for " << rate.Text();
     EXPECT_NEAR(facts->durationSeconds, source.durationSeconds, 0.25);
@@ -174,7 +204,8 @@ TEST_P(PresetMatrix, EverySourceComesOutRightOnAPsp) {
     EXPECT_NEAR(shape->diskRatio, 1.0, 0.03);
     EXPECT_NEAR(shape->squarePixelRatio, 1.0, 0.03);  // a player that ignores the aspect
     EXPECT_TRUE(shape->barsBlack);
-    EXPECT_NEAR(shape->pictureAspect, media::DisplayAspect(kind), 0.03 * media::DisplayAspect(kind));
+    EXPECT_NEAR(shape->pictureAspect, media::DisplayAspect(kind),
+                0.03 * media::DisplayAspect(kind));
     worst.Shape = std::max(worst.Shape, std::abs(shape->diskRatio - 1.0));
 
     // Sync: the flash and the beep within half an output frame.
@@ -241,11 +272,11 @@ TEST(ThumbnailPastTheEnd, TakesTheLastPicture) {
   const std::string clip = dir + "/short.mp4";
   std::string error;
   ASSERT_TRUE(media::MakeSource(SourceKind::TwoSeconds, clip, &error)) << error;
-  const media::RunResult run = media::Run(
-      {std::string(TARNICK_BIN_DIR) + "/tarnick-cli", "--settings", dir + "/Tarnick.ini",
-       "--profile", std::string(TARNICK_SOURCE_DIR) + "/data/profile.txt", "--preset", "7",
-       "--thumbnail", "5", "-o", dir + "/out", clip},
-      300);
+  const media::RunResult run =
+      media::Run({std::string(TARNICK_BIN_DIR) + "/tarnick-cli", "--settings", dir + "/Tarnick.ini",
+                  "--profile", std::string(TARNICK_SOURCE_DIR) + "/data/profile.txt", "--preset",
+                  "7", "--thumbnail", "5", "-o", dir + "/out", clip},
+                 300);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   const auto shape = media::MeasureRoundness(dir + "/out/short.jpg", &error, 0);
   ASSERT_TRUE(shape) << error;
