@@ -15,6 +15,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Exception.h"
 #include "platform/FileIdentity.h"
+#include "platform/Mp4Boxes.h"
 #include "platform/PrivateFolder.h"
 #include "platform/WorkFile.h"
 
@@ -39,64 +40,14 @@ bool IsCompleteMp4File(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-  std::uint64_t at = 0;
   bool moov = false;
-  while (at < length) {
-    unsigned char h[16];
-    if (length - at < 8 || ::pread(fd, h, 8, static_cast<off_t>(at)) != 8) return false;
-    std::uint64_t size = (std::uint64_t{h[0]} << 24) | (std::uint64_t{h[1]} << 16) |
-                         (std::uint64_t{h[2]} << 8) | h[3];
-    std::uint64_t header = 8;
-    if (size == 1) {
-      if (length - at < 16 || ::pread(fd, h + 8, 8, static_cast<off_t>(at + 8)) != 8) return false;
-      size = 0;
-      for (int i = 8; i < 16; ++i) size = (size << 8) | h[i];
-      header = 16;
-    } else if (size == 0) {
-      size = length - at;  // the last box runs to the end of the file
-    }
-    if (size < header || size > length - at) return false;  // cut short
-    if (std::memcmp(h + 4, "moov", 4) == 0) moov = true;
-    at += size;
+  Mp4Box box;
+  for (std::uint64_t at = 0; at < length; at = box.End) {
+    if (!ReadMp4Box(fd, at, length, box)) return false;  // cut short
+    moov = moov || box.Is("moov");
   }
   return moov;
 }
-
-namespace {
-
-std::uint64_t BigEndian(const unsigned char* p, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-// The box `type` among the boxes in [from, to): its content's place and size.
-bool FindBox(int fd, std::uint64_t from, std::uint64_t to, const char* type, std::uint64_t& content,
-             std::uint64_t& contentSize) {
-  std::uint64_t at = from;
-  while (at + 8 <= to) {
-    unsigned char h[16];
-    if (::pread(fd, h, 8, static_cast<off_t>(at)) != 8) return false;
-    std::uint64_t size = BigEndian(h, 4), header = 8;
-    if (size == 1) {
-      if (at + 16 > to || ::pread(fd, h + 8, 8, static_cast<off_t>(at + 8)) != 8) return false;
-      size = BigEndian(h + 8, 8);
-      header = 16;
-    } else if (size == 0) {
-      size = to - at;
-    }
-    if (size < header || size > to - at) return false;
-    if (std::memcmp(h + 4, type, 4) == 0) {
-      content = at + header;
-      contentSize = size - header;
-      return true;
-    }
-    at += size;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::optional<double> Mp4FileSeconds(const std::string& path) {
   if (FileSizeOf(path) < 0) return std::nullopt;
@@ -108,22 +59,24 @@ std::optional<double> Mp4FileSeconds(const std::string& path) {
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::uint64_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0;
-  if (!FindBox(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov, moovSize) ||
-      !FindBox(fd, moov, moov + moovSize, "mvhd", mvhd, mvhdSize))
+  Mp4Box moov, mvhd;
+  if (!FindMp4Box(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov) ||
+      !FindMp4Box(fd, moov.Content, moov.End, "mvhd", mvhd))
     return std::nullopt;
+  const std::uint64_t mvhdSize = mvhd.End - mvhd.Content;
   // Version 0: 32-bit times, version 1: 64-bit; the time scale between.
   unsigned char b[32];
   const std::uint64_t want = std::min<std::uint64_t>(mvhdSize, sizeof b);
-  if (want < 20 || ::pread(fd, b, want, static_cast<off_t>(mvhd)) != static_cast<ssize_t>(want))
+  if (want < 20 ||
+      ::pread(fd, b, want, static_cast<off_t>(mvhd.Content)) != static_cast<ssize_t>(want))
     return std::nullopt;
   std::uint64_t scale = 0, duration = 0;
   if (b[0] == 1 && want >= 32) {
-    scale = BigEndian(b + 20, 4);
-    duration = BigEndian(b + 24, 8);
+    scale = BigEndianNumber(b + 20, 4);
+    duration = BigEndianNumber(b + 24, 8);
   } else if (b[0] == 0) {
-    scale = BigEndian(b + 12, 4);
-    duration = BigEndian(b + 16, 4);
+    scale = BigEndianNumber(b + 12, 4);
+    duration = BigEndianNumber(b + 16, 4);
   }
   if (scale == 0) return std::nullopt;
   return static_cast<double>(duration) / static_cast<double>(scale);

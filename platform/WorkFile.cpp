@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "engine/CommandLine.h"
+#include "platform/Mp4Boxes.h"
 #include "platform/PrivateFolder.h"
 
 namespace tarnick {
@@ -78,40 +80,17 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
   return true;
 }
 
-std::uint64_t BigEndian(const unsigned char* p, int n) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
 // The MP4's "moov" box holds the mark as the comment's data.
 bool Mp4CarriesMark(int fd, std::uint64_t length) {
-  std::uint64_t at = 0;
-  while (at + 8 <= length) {
-    unsigned char h[16];
-    if (::pread(fd, h, 8, static_cast<off_t>(at)) != 8) return false;
-    std::uint64_t size = BigEndian(h, 4);
-    std::uint64_t header = 8;
-    if (size == 1) {
-      if (at + 16 > length || ::pread(fd, h + 8, 8, static_cast<off_t>(at + 8)) != 8) return false;
-      size = BigEndian(h + 8, 8);
-      header = 16;
-    } else if (size == 0) {
-      size = length - at;
-    }
-    if (size < header || size > length - at) return false;
-    if (std::memcmp(h + 4, "moov", 4) == 0) {
-      // An index of a few hours' video is a few megabytes.
-      constexpr std::uint64_t limit = 64ull << 20;
-      const std::uint64_t n = std::min(size - header, limit);
-      std::string moov(n, '\0');
-      if (::pread(fd, moov.data(), n, static_cast<off_t>(at + header)) != static_cast<ssize_t>(n))
-        return false;
-      return moov.find(ProgramMark) != std::string::npos;
-    }
-    at += size;
-  }
-  return false;
+  Mp4Box moov;
+  if (!FindMp4Box(fd, 0, length, "moov", moov)) return false;
+  // An index of a few hours' video is a few megabytes.
+  constexpr std::uint64_t limit = 64ull << 20;
+  const std::uint64_t n = std::min(moov.End - moov.Content, limit);
+  std::string bytes(n, '\0');
+  if (::pread(fd, bytes.data(), n, static_cast<off_t>(moov.Content)) != static_cast<ssize_t>(n))
+    return false;
+  return bytes.find(ProgramMark) != std::string::npos;
 }
 
 // Where a comment segment goes: after SOI and the application segments (a
