@@ -19,6 +19,7 @@
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 #include "tests/support/FakeEncoder.h"
+#include "tests/support/NoFileOps.h"
 #include "tests/support/RealBatch.h"
 
 namespace tarnick {
@@ -132,19 +133,8 @@ BENCHMARK(BM_RunnerWithProcessesPerPass)
     ->UseRealTime();
 
 // Sources that all exist, without a disk: only the plan's naming is measured.
-struct ListedFiles : IFileOps {
-  bool Exists(const std::string&) const override { return false; }
-  void Delete(const std::string&) override {}
-  bool ForceDirectories(const std::string&) override { return true; }
-  std::int64_t FileSize(const std::string&) const override { return -1; }
+struct ListedFiles : testsupport::NoFileOps {
   bool IsCompleteMp4(const std::string&) const override { return true; }
-  bool MayTakeName(const std::string&) const override { return true; }
-  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string&, std::string& error) override {
-    error = "not here";
-    return nullptr;
-  }
-  PublishResult Publish(IWorkFile&, const std::string&) override { return {}; }
-  void RemoveStaleWorkFiles(const std::string&) override {}
   FileIdentity Identify(const std::string& path) const override {
     FileIdentity id;
     id.Path = path;

@@ -29,7 +29,7 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   const bool firstOfTwo = twoPass && run.Pass == 1;
   std::string vcodec = AsciiLower(s.VideoCodec);
   const bool xvidListed = vcodec == "libxvid" && encoders.Has("libxvid");
-  // The same MPEG-4 Part 2 stream from ffmpeg's own encoder.
+  // The same MPEG-4 Visual stream from ffmpeg's own encoder.
   if (vcodec == "libxvid" && !xvidListed) vcodec = "mpeg4";
   const long long rate = static_cast<long long>(s.VideoKbps) * 1000;
   const Rational frameRate = OutputFrameRate(s.FrameRate, run.Probe);

@@ -288,7 +288,8 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Probe(
     if (done) done(probe);
   };
   const std::string encoder = EncoderPath();
-  const std::string probe = LocateProbe(encoder);
+  if (!probe_) probe_ = LocateProbe(encoder);
+  const std::string& probe = *probe_;
   if (encoder.empty()) {
     // Nothing to look with: the conversion's start tells the batch that
     // there is no encoder.

@@ -53,6 +53,7 @@ class EncoderRunner : public IEncoderRunner {
 
   std::string encoderFolder_;
   mutable std::optional<EncoderLocation> location_;
+  mutable std::optional<std::string> probe_;  // ffprobe, found at the first probe
   std::string logPath_;
   bool reportProgress_;
   std::unique_ptr<PrivateFolder> private_;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/Progresswindow1.h"
+#include "support/NoFileOps.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Timer.h"
 
@@ -24,25 +25,14 @@ struct Paths : IProgressSource {
 };
 
 // Sizes by path; a path not listed cannot be opened; "throw" fails.
-struct Sizes : IFileOps {
+struct Sizes : testsupport::NoFileOps {
   std::map<std::string, std::int64_t> size;
   bool Exists(const std::string& p) const override { return size.count(p) != 0; }
-  void Delete(const std::string&) override {}
-  bool ForceDirectories(const std::string&) override { return true; }
   std::int64_t FileSize(const std::string& p) const override {
     if (p == "throw") throw std::runtime_error("unreadable");
     auto it = size.find(p);
     return it == size.end() ? -1 : it->second;
   }
-  bool IsCompleteMp4(const std::string&) const override { return false; }
-  bool MayTakeName(const std::string&) const override { return true; }
-  std::unique_ptr<IWorkFile> CreateWorkFile(const std::string&, std::string& error) override {
-    error = "not here";
-    return nullptr;
-  }
-  PublishResult Publish(IWorkFile&, const std::string&) override { return {}; }
-  void RemoveStaleWorkFiles(const std::string&) override {}
-  FileIdentity Identify(const std::string&) const override { return {}; }
 };
 
 struct Canceller : IBatchCanceller {

@@ -61,7 +61,7 @@ TEST(EncoderArguments, ConversionLineRules) {
     EncoderList encoders;
     Args tail;
   };
-  // MPEG-4 Part 2 runs are held to the asked rate: 384k at 15 fps.
+  // MPEG-4 Visual runs are held to the asked rate: 384k at 15 fps.
   const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
@@ -96,7 +96,7 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-ar",      "44100",   "-pix_fmt", "yuv420p", "-vtag",   "mp4v", "-maxrate", "384k",
              "-bufsize", "192k",    "-bt",      "38k",     "-g",      "150"},
             false)},
-      // No libxvid: the same MPEG-4 Part 2 stream from ffmpeg's own encoder.
+      // No libxvid: the same MPEG-4 Visual stream from ffmpeg's own encoder.
       {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
        tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
              "-pix_fmt", "yuv420p"},

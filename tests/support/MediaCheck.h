@@ -385,7 +385,7 @@ inline long long FirstFlashFrame(Rational rate) {
 
 namespace detail {
 
-struct PictureSpec {
+struct PictureRecipe {
   int width = 0;
   int height = 0;
   Rational rate;  // rate the picture is drawn at
@@ -401,7 +401,7 @@ inline int Even(double v) {
 }
 
 // Builds a filter_complex fragment ending in [v].
-inline std::string PictureGraph(const PictureSpec& p) {
+inline std::string PictureGraph(const PictureRecipe& p) {
   const int w = p.width;
   const int h = p.height;
   const std::string rate = p.rate.Text();
@@ -527,33 +527,33 @@ inline bool MakeSource(SourceKind kind, const std::string& path, std::string* er
     return detail::RunFfmpeg(args, error);
   }
 
-  detail::PictureSpec spec;
-  spec.width = info.width;
-  spec.height = info.height;
-  spec.rate = info.frameRate;
-  spec.sar = info.sampleAspect;
-  spec.duration = info.durationSeconds;
+  detail::PictureRecipe picture;
+  picture.width = info.width;
+  picture.height = info.height;
+  picture.rate = info.frameRate;
+  picture.sar = info.sampleAspect;
+  picture.duration = info.durationSeconds;
   if (kind == SourceKind::StillPicture) {
-    spec.rate = {25, 1};
-    spec.duration = 0.2;
-    std::vector<std::string> args = {"-y", "-filter_complex", detail::PictureGraph(spec)};
+    picture.rate = {25, 1};
+    picture.duration = 0.2;
+    std::vector<std::string> args = {"-y", "-filter_complex", detail::PictureGraph(picture)};
     Append(args, {"-map", "[v]", "-frames:v", "1", "-c:v", "mjpeg", "-q:v", "3"});
     Append(args, {"-f", "image2", "-update", "1", path});
     return detail::RunFfmpeg(args, error);
   }
   if (kind == SourceKind::InterlacedDvd) {
     // Drawn at field rate, then woven, so every frame holds two moments in time.
-    spec.rate = {info.frameRate.num * 2, info.frameRate.den};
-    spec.flashFrames = 4;
-    spec.scrollTexture = true;
+    picture.rate = {info.frameRate.num * 2, info.frameRate.den};
+    picture.flashFrames = 4;
+    picture.scrollTexture = true;
   }
   if (kind == SourceKind::Vfr) {
-    const long long f = FirstFlashFrame(spec.rate);
+    const long long f = FirstFlashFrame(picture.rate);
     // Irregular gaps of one to several frames; the flash frames always stay.
-    spec.select = "between(n," + std::to_string(f) + "," + std::to_string(f + 1) +
-                  ")+not(eq(mod(n,5),2))*not(eq(mod(n,7),4))*not(between(n,50,54))";
+    picture.select = "between(n," + std::to_string(f) + "," + std::to_string(f + 1) +
+                     ")+not(eq(mod(n,5),2))*not(eq(mod(n,7),4))*not(between(n,50,54))";
   }
-  std::string graph = detail::PictureGraph(spec);
+  std::string graph = detail::PictureGraph(picture);
   if (kind == SourceKind::InterlacedDvd) {
     graph.replace(graph.rfind("[v]"), 3, ",interlace=scan=tff:lowpass=0[v]");
   }
