@@ -104,7 +104,10 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
     MessageBeep(0);
     switch (result.End) {
       case BatchEnd::EncoderMissing:
-        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FRunner->EncoderSearchText()));
+        // The system's reason, when it gave one, tells a missing encoder
+        // from one that is there but could not run.
+        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FRunner->EncoderSearchText()) +
+               (result.StartError.empty() ? "" : "\n" + result.StartError));
         break;
       case BatchEnd::Aborted:
         Notify(std::string(UnknownErrorMessage));

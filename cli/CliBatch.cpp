@@ -154,15 +154,19 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
 
   bool allCompleted = true;
   bool encoderMissing = false, aborted = false;
+  std::string startError;
   for (auto& j : jobs) {
     const BatchEnd end = j->Run.Result().End;
     allCompleted = allCompleted && end == BatchEnd::Completed;
     encoderMissing = encoderMissing || end == BatchEnd::EncoderMissing;
+    if (end == BatchEnd::EncoderMissing && startError.empty())
+      startError = j->Run.Result().StartError;
     aborted = aborted || end == BatchEnd::Aborted;
   }
   if (encoderMissing)
-    report.Warning("the encoder (ffmpeg) could not be started; the batch is stopped (looked in: " +
-                   encoder.SearchText + ")");
+    report.Warning("the encoder (ffmpeg) could not be started" +
+                   (startError.empty() ? "" : ": " + startError) +
+                   "; the batch is stopped (looked in: " + encoder.SearchText + ")");
   if (aborted) report.Warning("an error of unknown cause occurred; the batch is stopped");
 
   std::string keptLogs;

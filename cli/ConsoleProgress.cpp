@@ -84,7 +84,8 @@ std::string ConsoleProgress::FailureText(const PassResult& r) {
     case PassFailure::Refused:
       return r.Refusal ? RefusalText(*r.Refusal) : "not converted";
     case PassFailure::EncoderNotStarted:
-      return "the encoder could not be started";
+      return "the encoder could not be started" +
+             (r.Run.StartError.empty() ? "" : ": " + r.Run.StartError);
     case PassFailure::ProbeFailed:
       return "not converted: ffprobe could not read it: " + r.Detail;
     case PassFailure::EncoderCrashed:

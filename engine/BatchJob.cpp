@@ -398,6 +398,7 @@ void BatchJob::TryEndPass() {
   } catch (...) {
   }
   if (r.Failure == PassFailure::EncoderNotStarted) {
+    result_.StartError = r.Run.StartError;
     queue_.Stop();
     Finish(BatchEnd::EncoderMissing);
     return;

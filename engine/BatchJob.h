@@ -32,6 +32,7 @@ struct RunOutcome {
       : Started(started), NormalExit(normalExit), ExitCode(exitCode) {}
 
   bool Started = false;     // false: the encoder could not be started
+  std::string StartError;   // why it could not, when the system said
   bool NormalExit = false;  // false: it crashed or was ended by a signal
   int ExitCode = -1;
   // Where this run's messages are: the log and the byte they start at.
@@ -124,6 +125,7 @@ struct BatchResult {
   BatchEnd End = BatchEnd::NothingToDo;
   bool AnyPassFailed = false;  // the end message is due
   int PassesRun = 0;           // conversion runs that ended by themselves
+  std::string StartError;      // EncoderMissing: the system's reason, if any
 };
 
 // What a batch tells its subscribers. Every call comes from the event loop.

@@ -7,10 +7,13 @@
 #include <memory>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 namespace tarnick {
@@ -67,6 +70,23 @@ void SetChildCommand(QProcess& process, const std::string& program,
 #else
   EndWithProgram(process);
 #endif
+}
+
+std::string StartFailure(const QProcess& process) {
+#ifdef __linux__
+  // As many descriptors as a start takes: its three channels and Qt's own.
+  int fds[8];
+  int made = 0, error = 0;
+  for (; made < 8; made += 2)
+    if (::pipe2(fds + made, O_CLOEXEC) != 0) {
+      error = errno;
+      break;
+    }
+  for (int i = 0; i < made; ++i) ::close(fds[i]);
+  if (error != 0) return std::strerror(error);
+#endif
+  const QString text = process.errorString();
+  return text.isEmpty() ? std::string("no reason given") : text.toStdString();
 }
 
 }  // namespace tarnick

@@ -18,4 +18,10 @@ void EndWithProgram(QProcess& process);
 void SetChildCommand(QProcess& process, const std::string& program,
                      const std::vector<std::string>& arguments);
 
+// Why `process` failed to start, as the system tells it. A start that fails
+// making its pipes leaves Qt's text naming the errno of something else
+// ("No such file or directory" when the descriptors ran out), so the
+// descriptors are looked at first.
+std::string StartFailure(const QProcess& process);
+
 }  // namespace tarnick

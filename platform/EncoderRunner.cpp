@@ -64,6 +64,18 @@ std::string NewEncoderLogPath(const std::string& prefix, int keep) {
   return path;
 }
 
+namespace {
+
+// A run that could not be started, with the system's reason: "not found"
+// would send a user looking for an encoder that is there.
+RunOutcome NotStarted(const QProcess& p) {
+  RunOutcome o;
+  o.StartError = StartFailure(p);
+  return o;
+}
+
+}  // namespace
+
 // The handle of one run. The QProcess lives until its run has ended, even
 // when the handle goes first.
 class EncoderRunner::Process : public IEncoderProcess {
@@ -196,8 +208,8 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
       o.ExitCode = code;
       end(o);
     });
-    QObject::connect(p, &QProcess::errorOccurred, p, [end](QProcess::ProcessError e) {
-      if (e == QProcess::FailedToStart) end(RunOutcome{});
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, end](QProcess::ProcessError e) {
+      if (e == QProcess::FailedToStart) end(NotStarted(*p));
     });
     p->start();
     return handle;
@@ -267,10 +279,10 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
                      passLogDir.reset();
                      end(o);
                    });
-  QObject::connect(p, &QProcess::errorOccurred, p, [end, writer](QProcess::ProcessError e) {
+  QObject::connect(p, &QProcess::errorOccurred, p, [p, end, writer](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
     writer->Finish();
-    end(RunOutcome{});
+    end(NotStarted(*p));
   });
   p->start();
   if (poll) poll->start();
@@ -348,8 +360,9 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Probe(
         else
           end(ReadProbeReport(*report));
       });
-  QObject::connect(p, &QProcess::errorOccurred, p, [end](QProcess::ProcessError e) {
-    if (e == QProcess::FailedToStart) end(UnreadableSource("ffprobe could not be started"));
+  QObject::connect(p, &QProcess::errorOccurred, p, [p, end](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart)
+      end(UnreadableSource("ffprobe could not be started: " + StartFailure(*p)));
   });
   p->start();
   return handle;

@@ -114,7 +114,8 @@ SourceProbe ProbeSourceNow(const std::string& probePath, const std::string& sour
   p.setStandardInputFile(QProcess::nullDevice());
   SetChildCommand(p, probePath, ProbeArguments(source));
   p.start();
-  if (!p.waitForStarted(5000)) return UnreadableSource("ffprobe could not be started");
+  if (!p.waitForStarted(5000))
+    return UnreadableSource("ffprobe could not be started: " + StartFailure(p));
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished(1000);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
@@ -161,6 +162,31 @@ TEST_F(ProgressBatch, ThreeFilesShowNamesBarPreviewAndGrowingSizes) {
   EXPECT_FALSE(driver.IsRunning());
   EXPECT_TRUE(dialogs.Boxes.empty());
   EXPECT_EQ(dialogs.Beeps.size(), 1u);
+}
+
+// Every run is reaped as it ends: a long batch with thumbnails and
+// previews holds under a small descriptor limit.
+TEST_F(ProgressBatch, LongBatchHoldsUnderASmallDescriptorLimit) {
+  constexpr int Files = 2000;
+  host.sources.clear();
+  for (int i = 0; i < Files; ++i)
+    host.sources.push_back(enc.MakeFile("s" + std::to_string(i) + ".avi", "v"));
+  host.settings.SideThumbnail = true;
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const BatchResult result = apptest::RunBatch(driver, host.Request(), 600000);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(result.End, BatchEnd::Completed);
+  EXPECT_FALSE(result.AnyPassFailed);
+  EXPECT_EQ(result.PassesRun, Files);
+  for (int i : {0, Files / 2, Files - 1}) {
+    EXPECT_TRUE(Exists(Out("s" + std::to_string(i) + ".mp4"))) << i;
+    EXPECT_TRUE(Exists(Out("s" + std::to_string(i) + ".jpg"))) << i;
+  }
+  EXPECT_TRUE(dialogs.Boxes.empty());
 }
 
 TEST_F(ProgressBatch, TwoPassesWithTheSideThumbnail) {

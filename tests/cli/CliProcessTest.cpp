@@ -1352,3 +1352,89 @@ TEST_F(CliProcess, AClosedTerminalOrPipeEndsTheBatchCleanly) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// The descriptor limit of this test process, lowered for its children.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t n) {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit low = old_;
+    low.rlim_cur = n;
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  bool ok_ = false;
+};
+
+// Every run is reaped as it ends: descriptors stay the same however long
+// the batch.
+TEST_F(CliProcess, LongBatchWithThumbnailsHoldsUnderASmallDescriptorLimit) {
+  constexpr int Files = 2000;
+  for (int i = 0; i < Files; ++i) dir_.Write("in/s" + std::to_string(i) + ".avi", "x");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"-q", "--thumbnail", "1", dir_.Path("in")});
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  test::CliRun r;
+  {
+    DescriptorLimit limit(64);
+    ASSERT_TRUE(limit.Ok());
+    r = Run(args, {}, fakePath);
+  }
+  EXPECT_EQ(r.Code, 0) << r.Err.substr(0, 2000);
+  int mp4 = 0, jpg = 0;
+  for (const auto& e : fs::directory_iterator(out_)) {
+    mp4 += e.path().extension() == ".mp4";
+    jpg += e.path().extension() == ".jpg";
+  }
+  EXPECT_EQ(mp4, Files);
+  EXPECT_EQ(jpg, Files);
+}
+
+// A start that fails for want of descriptors says so, not that the
+// program is missing.
+TEST_F(CliProcess, AStartWithoutDescriptorsNamesTheRealCause) {
+  const std::string a = dir_.Write("a.avi", "x");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", a});
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  test::CliRun r;
+  {
+    DescriptorLimit limit(10);
+    ASSERT_TRUE(limit.Ok());
+    r = Run(args, {}, fakePath);
+  }
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("could not be started: Too many open files"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("No such file"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+}
+
+// An encoder that is there but cannot run is not reported as missing.
+TEST_F(CliProcess, AnEncoderThatCannotRunIsToldApartFromAMissingOne) {
+  const std::string programs = dir_.Path("programs");
+  fs::create_directories(programs);
+  fs::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffprobe", programs + "/ffprobe");
+  dir_.Write("programs/ffmpeg", "#!/no/such/interpreter\n");
+  fs::permissions(programs + "/ffmpeg", fs::perms::owner_all);
+  const std::string a = dir_.Write("a.avi", "x");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", a});
+  test::CliRun r = Run(args, {}, programs + ":" + SystemPath());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("the encoder (ffmpeg) could not be started: execvp: No such file or "
+                       "directory; the batch is stopped"),
+            std::string::npos)
+      << r.Err;
+}
+
+}  // namespace
+}  // namespace tarnick
