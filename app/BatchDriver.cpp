@@ -109,6 +109,9 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
         Notify(FormatMessage(std::string(EncoderNotStartedPattern), FRunner->EncoderSearchText()) +
                (result.StartError.empty() ? "" : "\n" + result.StartError));
         break;
+      case BatchEnd::NoOutputFolder:
+        Notify(FormatMessage(std::string(OutputFolderNotMadePattern), result.OutputFolder));
+        break;
       case BatchEnd::Aborted:
         Notify(std::string(UnknownErrorMessage));
         break;

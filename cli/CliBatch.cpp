@@ -154,7 +154,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
 
   bool allCompleted = true;
   bool encoderMissing = false, aborted = false;
-  std::string startError;
+  std::string startError, unmadeFolder;
   for (auto& j : jobs) {
     const BatchEnd end = j->Run.Result().End;
     allCompleted = allCompleted && end == BatchEnd::Completed;
@@ -162,6 +162,13 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
     if (end == BatchEnd::EncoderMissing && startError.empty())
       startError = j->Run.Result().StartError;
     aborted = aborted || end == BatchEnd::Aborted;
+    if (end == BatchEnd::NoOutputFolder) unmadeFolder = j->Run.Result().OutputFolder;
+  }
+  if (!unmadeFolder.empty()) {
+    std::error_code why;
+    std::filesystem::create_directories(unmadeFolder, why);
+    report.Warning("the output folder " + unmadeFolder + " could not be created" +
+                   (why ? ": " + why.message() : std::string()) + "; nothing was converted");
   }
   if (encoderMissing)
     report.Warning("the encoder (ffmpeg) could not be started" +

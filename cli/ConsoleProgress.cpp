@@ -46,8 +46,8 @@ void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& resul
     case PassEnd::Failed:
       break;
   }
-  if (!result.Run.Started &&
-      (result.Failure == PassFailure::Unexpected || result.Failure == PassFailure::ProbeFailed)) {
+  // A pass that ended before its run started has no time of its own.
+  if (!result.Run.Started && result.Failure != PassFailure::EncoderNotStarted) {
     report_.PassNotRun(pass.FileIndex, FailureText(result));
     return;
   }

@@ -52,9 +52,16 @@ void BatchJob::Start() {
   running_ = true;
   try {
     events_.BatchStarted(queue_.Plan());
-    // A folder that cannot be made shows up as failed passes.
+    // Without its folder no file could be written: that is the one thing
+    // to tell, not a failure per file.
     const std::string& folder = queue_.Plan().Settings.OutputFolder;
-    if (files_.ForceDirectories(folder)) files_.RemoveStaleWorkFiles(folder);
+    if (!files_.ForceDirectories(folder)) {
+      result_.OutputFolder = folder;
+      queue_.Stop();
+      Finish(BatchEnd::NoOutputFolder);
+      return;
+    }
+    files_.RemoveStaleWorkFiles(folder);
   } catch (...) {
     Finish(BatchEnd::Aborted);
     return;

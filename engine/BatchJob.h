@@ -20,6 +20,9 @@ inline constexpr std::string_view UnsupportedFilesMessage =
     "。";
 inline constexpr std::string_view UnknownErrorMessage =
     "原因が特定できないエラーが生じました。処理を中止します。";
+// "%s" is replaced by the output folder that could not be created.
+inline constexpr std::string_view OutputFolderNotMadePattern =
+    "保存先のフォルダを作成できませんでした。処理を中止します。\n%s";
 inline constexpr std::string_view CancelFailedMessage = "変換を中止できませんでした。";
 // "%s" is replaced by where the encoder was looked for.
 inline constexpr std::string_view EncoderNotStartedPattern =
@@ -118,6 +121,7 @@ enum class BatchEnd {
   Completed,       // every pass ran (some may have failed)
   Cancelled,       // a run was cancelled; the rest of the batch skipped
   EncoderMissing,  // the encoder could not be started
+  NoOutputFolder,  // the output folder could not be created; nothing ran
   Aborted          // a failure outside the passes
 };
 
@@ -126,6 +130,7 @@ struct BatchResult {
   bool AnyPassFailed = false;  // the end message is due
   int PassesRun = 0;           // conversion runs that ended by themselves
   std::string StartError;      // EncoderMissing: the system's reason, if any
+  std::string OutputFolder;    // NoOutputFolder: the folder that could not be made
 };
 
 // What a batch tells its subscribers. Every call comes from the event loop.

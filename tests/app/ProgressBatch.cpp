@@ -245,6 +245,18 @@ TEST_F(ProgressBatch, MissingEncoderEndsTheBatchWithTheWindowsBack) {
   EXPECT_FALSE(driver.IsRunning());
 }
 
+TEST_F(ProgressBatch, OutputFolderThatCannotBeMadeIsNamedInTheEndMessage) {
+  const std::string file = enc.MakeFile("plain-file", "x");
+  host.settings.OutputFolder = file + "/out";
+  const BatchResult result = apptest::RunBatch(driver, host.Request());
+  EXPECT_EQ(result.End, BatchEnd::NoOutputFolder);
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text,
+            "保存先のフォルダを作成できませんでした。処理を中止します。\n" + file + "/out");
+  EXPECT_EQ(host.enabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(ProgressWindows(), 0);
+}
+
 TEST_F(ProgressBatch, CancelEndsAHangingRunAndTheBatch) {
   ScopedEnv hang("FAKE_FFMPEG_HANG", "1");
   QElapsedTimer sinceClick;

@@ -1418,6 +1418,19 @@ TEST_F(CliProcess, AStartWithoutDescriptorsNamesTheRealCause) {
   EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
 }
 
+TEST_F(CliProcess, OutputFolderThatCannotBeMadeIsNamedOnceAndNothingRuns) {
+  const std::string a = dir_.Write("a.avi", "x"), b = dir_.Write("b.avi", "x");
+  const std::string file = dir_.Write("plain-file", "x");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", "-o", file + "/out", a, b});
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  test::CliRun r = Run(args, {}, fakePath);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "tarnick-cli: the output folder " + file +
+                       "/out could not be created: Not a directory; nothing was converted\n");
+  EXPECT_EQ(r.Out, "0 converted, 0 failed, 2 skipped\n");
+}
+
 // An encoder that is there but cannot run is not reported as missing.
 TEST_F(CliProcess, AnEncoderThatCannotRunIsToldApartFromAMissingOne) {
   const std::string programs = dir_.Path("programs");

@@ -154,6 +154,23 @@ TEST_F(ConsoleProgressTest, SecondPassKnowsTheLength) {
   EXPECT_NE(out_.str().find("pass 2/2  25%"), std::string::npos) << out_.str();
 }
 
+// A pass that failed before its run started tells no time: there was none.
+TEST_F(ConsoleProgressTest, FailureBeforeTheRunTellsNoTime) {
+  ConsoleProgress v(report());
+  now_ = 1.7e9;  // a clock that started long ago
+  v.PassStarted(Pass(0, "a", 1));
+  PassResult f;
+  f.End = PassEnd::Failed;
+  f.Failure = PassFailure::WriteError;
+  f.Detail = "Permission denied";
+  v.PassEnded(Pass(0, "a", 1), f);
+  report().Finish();
+  EXPECT_EQ(out_.str(),
+            "[1/2] a.avi -> a.mp4  pass 1/2  the output could not be written: Permission denied\n");
+  EXPECT_EQ(report().Records()[0].Status, FileStatus::Failed);
+  EXPECT_FALSE(v.EncoderFailed());
+}
+
 TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
   ConsoleProgress v(report());
   PlannedPass refused = Pass(0, "a", 1);

@@ -282,6 +282,20 @@ TEST(BatchJob, EncoderThatCannotStartEndsTheBatch) {
   EXPECT_EQ(w.results[0].Failure, PassFailure::EncoderNotStarted);
 }
 
+TEST(BatchJob, OutputFolderThatCannotBeMadeEndsTheBatchNamingIt) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.noOutputFolder = true;
+  BatchResult r = w.RunAll();
+  EXPECT_EQ(r.End, BatchEnd::NoOutputFolder);
+  EXPECT_EQ(r.OutputFolder, "/out");
+  EXPECT_FALSE(r.AnyPassFailed);  // its own message, not the one of unsupported files
+  EXPECT_TRUE(w.probed.empty());
+  EXPECT_TRUE(w.conversions.empty());
+  EXPECT_TRUE(w.results.empty());
+  EXPECT_EQ(w.log.back(), "batch ended");
+}
+
 TEST(BatchJob, FailureOutsideThePassesEndsTheBatchAsAborted) {
   BatchWorld w;
   w.settings.OutputFolder = "";  // the folder cannot be made

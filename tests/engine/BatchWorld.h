@@ -40,6 +40,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::map<std::string, std::string> links;  // another name of a file
   std::map<std::string, int> writes;         // how often a run wrote each file
   std::set<std::string> noWorkFile;          // outputs whose work file cannot be made
+  bool noOutputFolder = false;               // the output folder cannot be made
   std::set<std::string> publishFails;        // outputs that cannot be given their name
   std::map<std::string, double> seconds;     // how long an output plays (default 10 s)
 
@@ -278,7 +279,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   }
   bool ForceDirectories(const std::string& p) override {
     if (p.empty()) throw Exception("empty folder name");
-    return true;
+    return !noOutputFolder;
   }
   // A file a run wrote has bytes; a fresh work file has none.
   std::int64_t FileSize(const std::string& p) const override {
