@@ -63,7 +63,7 @@ std::string LocalPathBytes(const QUrl& url) {
 }
 
 std::string DefaultProgramPath() {
-  return QCoreApplication::applicationFilePath().toStdString();
+  return ExecutablePath();
 }
 
 }  // namespace

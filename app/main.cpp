@@ -1,5 +1,8 @@
 #include <QCoreApplication>
+#include <QtGlobal>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -12,21 +15,49 @@
 #define TARNICK_VERSION "unknown"
 #endif
 
+namespace {
+
+// While the window system is opened: Qt's complaints about the display
+// are kept back, and its abort becomes one line and exit code 1.
+QtMessageHandler previousHandler = nullptr;
+
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "tarnick: no display could be opened (DISPLAY=%s, WAYLAND_DISPLAY=%s); the window "
+                 "needs one, tarnick-cli works without\n",
+                 display ? display : "", wayland ? wayland : "");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
+  if (previousHandler) previousHandler(type, context, text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Answered before the window system is asked for, so it works anywhere.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::cout << "tarnick " << TARNICK_VERSION << "\n";
     return 0;
   }
-  tarnick::TApplication app(argc, argv);
+  // Every argument is a path: Qt sees none of them, so a file named
+  // "-reverse" or "-style" is a file, and "-platform x.avi" no option.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  previousHandler = qInstallMessageHandler(StartupMessages);
+  tarnick::TApplication app(qtArgc, qtArgv);
+  qInstallMessageHandler(previousHandler);
   app.SetTitle("Tarnick");
   tarnick::TMainFormOptions options;
   options.Places = tarnick::ChooseProgramPlaces(
-      tarnick::ProgramFolderOf(tarnick::NativePathStyle,
-                               QCoreApplication::applicationFilePath().toStdString()),
+      tarnick::ProgramFolderOf(tarnick::NativePathStyle, tarnick::ExecutablePath()),
       tarnick::UserFolders::FromProcess());
-  // Qt has taken its own options out of argv. The rest stays bytes: Qt's
-  // list of them is decoded text, which loses a name that is no UTF-8.
+  // Bytes: Qt's list of them is decoded text, which loses a name that is no
+  // UTF-8.
   options.Arguments = std::vector<std::string>(argv + 1, argv + argc);
   return tarnick::RunEntry(std::move(options));
 }

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const std::string programFolder = tarnick::ProgramFolderOf(
-      tarnick::NativePathStyle, QCoreApplication::applicationFilePath().toStdString());
+  const std::string programFolder =
+      tarnick::ProgramFolderOf(tarnick::NativePathStyle, tarnick::ExecutablePath());
 
   tarnick::CliEnvironment env{
       tarnick::ChooseProgramPlaces(programFolder, tarnick::UserFolders::FromProcess()), std::cout,

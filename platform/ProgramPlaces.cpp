@@ -1,10 +1,14 @@
 #include "platform/ProgramPlaces.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/PathStyle.h"
 #include "engine/SettingsStore.h"
@@ -29,8 +33,10 @@ std::string XdgFolder(const char* name, const std::string& home, const char* fal
   return home + "/" + fallback;
 }
 
+// By bytes: the path need not be UTF-8.
 bool IsFile(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).isFile();
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // profile.txt beside the program, built the way the window has always built
@@ -64,16 +70,33 @@ ProgramPlaces PortablePlaces(const std::string& programFolder) {
   return p;
 }
 
+std::string ExecutablePath() {
+#ifdef __linux__
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && !self.empty()) return self.string();
+#endif
+  return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+}
+
 std::string InstalledDataFolder(const std::string& programFolder) {
-  return QDir::cleanPath(QString::fromStdString(programFolder + "/" + TARNICK_DATA_FROM_BIN))
-      .toStdString();
+  // By bytes, like every path here.
+  return std::filesystem::path(programFolder + "/" + TARNICK_DATA_FROM_BIN)
+      .lexically_normal()
+      .string();
 }
 
 ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFolders& user,
                                   const std::string& dataFolder) {
-  if (IsFile(BesideProgram(programFolder, "profile.txt")) &&
-      ::access(programFolder.c_str(), W_OK) == 0)
-    return PortablePlaces(programFolder);
+  return ChooseProgramPlaces(programFolder, user, dataFolder,
+                             ::access(programFolder.c_str(), W_OK) == 0);
+}
+
+ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFolders& user,
+                                  const std::string& dataFolder, bool programFolderWritable) {
+  const std::string beside = BesideProgram(programFolder, "profile.txt");
+  const bool presetsBeside = IsFile(beside);
+  if (presetsBeside && programFolderWritable) return PortablePlaces(programFolder);
 
   const std::string data = dataFolder.empty() ? InstalledDataFolder(programFolder) : dataFolder;
   const std::string config = user.ConfigHome + "/tarnick";
@@ -81,19 +104,29 @@ ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFo
   p.Installed = true;
   p.ProgramFolder = programFolder;
   p.SettingsFile = config + "/" + std::string(SettingsFileName);
-  p.ProfileFile = IsFile(config + "/profile.txt") ? config + "/profile.txt" : data + "/profile.txt";
-  p.ReadmeFile = data + "/Readme.txt";
   p.OutputFolder = user.Home;
   p.ScratchFolder = user.CacheHome + "/tarnick";
+  if (presetsBeside) {
+    // A portable copy that cannot be written: its own presets, guide and
+    // encoder; only what is written goes to the user's folders.
+    p.ProfileFile = beside;
+    p.ReadmeFile = programFolder + "/Readme.txt";
+    p.EncoderFolder = programFolder;
+    return p;
+  }
+  p.ProfileFile = IsFile(config + "/profile.txt") ? config + "/profile.txt" : data + "/profile.txt";
+  p.ReadmeFile = data + "/Readme.txt";
   return p;
 }
 
 bool MakeWritableFolders(const ProgramPlaces& places) {
   if (!places.Installed) return true;
-  const QString settingsFolder =
-      QFileInfo(QString::fromStdString(places.SettingsFile)).absolutePath();
-  return QDir().mkpath(settingsFolder) &&
-         QDir().mkpath(QString::fromStdString(places.ScratchFolder));
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(places.SettingsFile).parent_path(),
+                                      error);
+  if (error) return false;
+  std::filesystem::create_directories(places.ScratchFolder, error);
+  return !error;
 }
 
 }  // namespace tarnick

@@ -9,9 +9,10 @@ namespace tarnick {
 //
 // Portable: the program folder holds profile.txt and may be written, so
 // everything lives beside the executable. Installed: otherwise; the settings
-// go to the user's configuration folder, the data comes from the installed
-// data folder, scratch files go to the user's cache folder, and nothing is
-// ever written beside the executable.
+// go to the user's configuration folder, scratch files go to the user's
+// cache folder, and nothing is ever written beside the executable. The data
+// comes from the installed data folder, unless the program folder holds
+// profile.txt (a portable copy on read-only media): that is always read.
 struct ProgramPlaces {
   bool Installed = false;
   std::string ProgramFolder;  // the executable's folder
@@ -32,6 +33,10 @@ struct UserFolders {
   static UserFolders FromProcess();
 };
 
+// The running program's own file, as bytes: a folder name that is no UTF-8
+// (an archive unpacked without transcoding) must still lead to it.
+std::string ExecutablePath();
+
 // Everything in `programFolder`, as the program has always done it.
 ProgramPlaces PortablePlaces(const std::string& programFolder);
 
@@ -39,6 +44,9 @@ ProgramPlaces PortablePlaces(const std::string& programFolder);
 // ($prefix/share/tarnick); empty means the one found from `programFolder`.
 ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFolders& user,
                                   const std::string& dataFolder = {});
+// The same rule with the program folder's writability given, not asked.
+ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFolders& user,
+                                  const std::string& dataFolder, bool programFolderWritable);
 
 // The installed data folder as seen from the program folder (../share/tarnick
 // for bin/), so a moved prefix still finds its data.

@@ -1,12 +1,15 @@
 #include "platform/SourceProber.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "engine/EncoderArguments.h"
 #include "platform/ChildRuns.h"
@@ -64,10 +67,13 @@ QByteArray LastLine(const QByteArray& text) {
 
 std::string LocateProbe(const std::string& encoderPath) {
   if (!encoderPath.empty()) {
+    // By bytes: the encoder's folder need not be named in UTF-8.
     const std::string beside =
-        QFileInfo(QFile::decodeName(encoderPath.c_str())).absolutePath().toStdString() + "/ffprobe";
-    const QFileInfo info(QFile::decodeName(beside.c_str()));
-    if (info.isFile() && info.isExecutable()) return beside;
+        std::filesystem::path(encoderPath).parent_path().string() + "/ffprobe";
+    struct stat st {};
+    if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(beside.c_str(), X_OK) == 0)
+      return beside;
   }
   return FindOnPath("ffprobe");
 }

@@ -81,14 +81,31 @@ TEST_F(ProgramPlacesTest, TheUsersOwnProfileWinsOverTheInstalledOne) {
   EXPECT_EQ(ChooseProgramPlaces(bin_, user_).ProfileFile, data_ + "/profile.txt");
 }
 
-TEST_F(ProgramPlacesTest, AReadOnlyProgramFolderIsInstalledEvenWithAProfile) {
+// A portable copy on read-only media: its own presets, guide and encoder are
+// used; only the settings and scratch files go to the user's folders.
+TEST_F(ProgramPlacesTest, AReadOnlyProgramFolderWithAProfileReadsItsOwnPresets) {
+  Write(bin_ + "/profile.txt");
+  Write(data_ + "/profile.txt");
+  const ProgramPlaces p = ChooseProgramPlaces(bin_, user_, {}, false);
+  EXPECT_TRUE(p.Installed);
+  EXPECT_EQ(p.ProfileFile, bin_ + "/profile.txt");
+  EXPECT_EQ(p.ReadmeFile, bin_ + "/Readme.txt");
+  EXPECT_EQ(p.EncoderFolder, bin_);
+  EXPECT_EQ(p.SettingsFile, user_.ConfigHome + "/tarnick/Tarnick.ini");
+  EXPECT_EQ(p.ScratchFolder, user_.CacheHome + "/tarnick");
+  EXPECT_EQ(p.OutputFolder, user_.Home);
+  // Writable, the same folder is portable.
+  EXPECT_FALSE(ChooseProgramPlaces(bin_, user_, {}, true).Installed);
+}
+
+TEST_F(ProgramPlacesTest, TheFolderIsAskedWhetherItCanBeWritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
   Write(bin_ + "/profile.txt");
   fs::permissions(bin_, fs::perms::owner_read | fs::perms::owner_exec);
   const ProgramPlaces p = ChooseProgramPlaces(bin_, user_);
   fs::permissions(bin_, fs::perms::owner_all);
   EXPECT_TRUE(p.Installed);
-  EXPECT_EQ(p.SettingsFile, user_.ConfigHome + "/tarnick/Tarnick.ini");
+  EXPECT_EQ(p.ProfileFile, bin_ + "/profile.txt");
 }
 
 TEST_F(ProgramPlacesTest, TheDataFolderIsFoundFromTheProgramFolder) {
