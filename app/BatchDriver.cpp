@@ -14,7 +14,10 @@ namespace tarnick {
 TBatchDriver::TBatchDriver() : FView(std::make_unique<TProgressView>(FFiles, *this)) {}
 
 TBatchDriver::~TBatchDriver() {
-  if (FQuitHandled) InstallQuitSignalHandler(nullptr);
+  if (FQuitHandled) {
+    InstallQuitSignalHandler(nullptr);
+    EndMessageBoxes(false);
+  }
   // Never leave an encoder behind: the job ends what still runs.
   FJob.reset();
 }
@@ -23,6 +26,8 @@ void TBatchDriver::QuitOnTerminationSignals(QWidget& window) {
   FQuitWindow = &window;
   FQuitHandled = true;
   InstallQuitSignalHandler([this] {
+    // A box left open would hold the program until someone pressed OK.
+    EndMessageBoxes(true);
     if (IsRunning()) {
       FQuitAfterBatch = true;
       Abort();

@@ -17,6 +17,28 @@ BeepHandler& BeepHook() {
   return h;
 }
 
+// The boxes open now, innermost last, and whether the program is ending.
+std::vector<QMessageBox*>& OpenBoxes() {
+  static std::vector<QMessageBox*> boxes;
+  return boxes;
+}
+bool& Ending() {
+  static bool ending = false;
+  return ending;
+}
+
+// What a box answers when it is closed without a button being pressed.
+int RefusalOf(unsigned flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDOK;
+  }
+}
+
 int RealMessageBox(const MessageBoxCall& call) {
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(call.Caption));
@@ -49,7 +71,12 @@ int RealMessageBox(const MessageBoxCall& call) {
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
-  switch (box.exec()) {
+  if (Ending()) return RefusalOf(call.Flags);
+  OpenBoxes().push_back(&box);
+  const int pressed = box.exec();
+  std::erase(OpenBoxes(), &box);
+  if (Ending()) return RefusalOf(call.Flags);
+  switch (pressed) {
     case QMessageBox::Cancel:
       return IDCANCEL;
     case QMessageBox::Yes:
@@ -66,6 +93,12 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
   const MessageBoxCall call{text, caption, flags};
   if (BoxHandler()) return BoxHandler()(call);
   return RealMessageBox(call);
+}
+
+void EndMessageBoxes(bool ending) {
+  Ending() = ending;
+  if (!ending) return;
+  for (QMessageBox* box : OpenBoxes()) box->done(QMessageBox::Cancel);
 }
 
 void ShowMessage(const std::string& text) {

@@ -31,6 +31,10 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
 // The plain message dialog: no icon, one OK button, captioned with the
 // application title.
 void ShowMessage(const std::string& text);
+// The program is ending (a termination signal): every open message box is
+// closed, answering as its Cancel, No or OK button would, and no further box
+// opens until this is undone with false. Nothing may wait on a user then.
+void EndMessageBoxes(bool ending);
 // MessageBeep(0) and its kin.
 void MessageBeep(unsigned kind = 0);
 

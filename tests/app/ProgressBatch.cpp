@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -355,6 +356,45 @@ TEST_F(ProgressBatch, TerminationSignalAbortsTheBatchThenClosesTheWindow) {
     QCoreApplication::processEvents();
     return !window.isVisible();
   }));
+}
+
+// A termination signal while the end message is open closes it and ends
+// the program as it would otherwise: nobody has to press OK first.
+TEST(ProgressQuit, TerminationSignalClosesAnOpenMessageBox) {
+  FakeEncoderFolder enc;
+  ScopedEnv fail("FAKE_FFMPEG_FAIL", "1");
+  Host host;
+  host.programFolder = enc.Folder();
+  host.settings.OutputFolder = enc.Path("out");
+  host.settings.SideThumbnail = false;
+  host.sources.push_back(enc.MakeFile("a.avi", "v"));
+  QWidget window;
+  window.show();
+  TBatchDriver driver;
+  driver.SetMainWindow(&host.main);
+  driver.QuitOnTerminationSignals(window);
+  bool boxSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (boxSeen || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+    boxSeen = true;
+    ::raise(SIGTERM);
+  });
+  watch.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  // The box's own loop runs inside the batch's end: the run returns once
+  // the box is gone.
+  const BatchResult result = apptest::RunBatch(driver, host.Request(), 20000);
+  EXPECT_TRUE(boxSeen);
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_EQ(result.End, BatchEnd::Completed);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return !window.isVisible();
+  }));
+  EXPECT_TRUE(host.main.isEnabled());
 }
 
 }  // namespace
