@@ -10,11 +10,21 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/CommandLine.h"
+
 namespace tarnick {
 namespace {
 
 QJsonValue Text(const std::string& s) {
   return QJsonValue(QString::fromStdString(s));
+}
+
+// A name is bytes. JSON text holds only Unicode, so a name that is no UTF-8
+// is given twice: readable (U+FFFD for what is no UTF-8) and, under
+// "<key>_base64", as its very bytes.
+void Put(QJsonObject& o, const QString& key, const std::string& s) {
+  o[key] = Text(s);
+  if (!IsUtf8(s)) o[key + "_base64"] = QString::fromLatin1(QByteArray::fromStdString(s).toBase64());
 }
 
 QJsonValue Seconds(std::optional<double> s) {
@@ -69,16 +79,17 @@ void BatchReport::Event(const std::string& json) {
 
 std::string BatchReport::FileEvent(const char* name, int index) const {
   const FileRecord& r = records_[static_cast<std::size_t>(index)];
-  QJsonObject o{{"event", name},
-                {"index", index + 1},
-                {"files", files_},
-                {"source", Text(r.Source)},
-                {"output", Text(r.Output)}};
+  QJsonObject o{{"event", name}, {"index", index + 1}, {"files", files_}};
+  Put(o, "source", r.Source);
+  Put(o, "output", r.Output);
   if (r.Status == FileStatus::Failed) {
-    o["reason"] = Text(r.Reason);
-    o["log"] = r.LogPath.empty() ? QJsonValue(QJsonValue::Null) : Text(r.LogPath);
+    Put(o, "reason", r.Reason);
+    if (r.LogPath.empty())
+      o["log"] = QJsonValue(QJsonValue::Null);
+    else
+      Put(o, "log", r.LogPath);
   } else if (r.Status == FileStatus::Skipped) {
-    o["reason"] = Text(r.Reason);
+    Put(o, "reason", r.Reason);
   }
   return Line(o);
 }
@@ -91,13 +102,15 @@ void BatchReport::PassStarted(int index, int pass, const std::string& label,
   Running& r = running_[index];
   r = Running{};
   r.Pass = pass;
-  r.Label = label;
+  r.Label = PrintableText(label);
   FileRecord& f = records_[static_cast<std::size_t>(index)];
   f.Source = source;
   f.Output = output;
   if (pass == 1) {
-    QJsonObject o{{"event", "file-started"}, {"index", index + 1},     {"files", files_},
-                  {"source", Text(source)},  {"output", Text(output)}, {"passes", passes_}};
+    QJsonObject o{
+        {"event", "file-started"}, {"index", index + 1}, {"files", files_}, {"passes", passes_}};
+    Put(o, "source", source);
+    Put(o, "output", output);
     Event(Line(o));
   }
 }
@@ -222,7 +235,7 @@ void BatchReport::PassNotRun(int index, const std::string& reason, bool skipped)
   f.Status = status;
   f.NotAVideo = skipped;
   if (f.Reason.empty()) f.Reason = reason;
-  const std::string line = Prefix(index, r) + "  " + f.Reason;
+  const std::string line = Prefix(index, r) + "  " + PrintableText(f.Reason);
   if (streams_.Terminal)
     Render({line});
   else if (streams_.Progress)
@@ -239,14 +252,16 @@ void BatchReport::Skip(int index, const std::string& label, const std::string& s
   f.Output = output;
   f.Status = FileStatus::Skipped;
   f.Reason = reason;
-  const std::string line =
-      "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " + label + "  " + reason;
+  const std::string line = "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " +
+                           PrintableText(label) + "  " + PrintableText(reason);
   if (streams_.Terminal)
     Render({line});
   else if (streams_.Progress)
     *streams_.Progress << line << '\n' << std::flush;
-  QJsonObject o{{"event", "file-skipped"}, {"index", index + 1},     {"files", files_},
-                {"source", Text(source)},  {"output", Text(output)}, {"reason", Text(reason)}};
+  QJsonObject o{{"event", "file-skipped"}, {"index", index + 1}, {"files", files_}};
+  Put(o, "source", source);
+  Put(o, "output", output);
+  Put(o, "reason", reason);
   Event(Line(o));
 }
 
@@ -258,7 +273,7 @@ void BatchReport::Warning(const std::string& text) {
     *streams_.Progress << '\n' << std::flush;
     drawn_ = 0;
   }
-  *streams_.Err << "tarnick-cli: " << text << '\n' << std::flush;
+  *streams_.Err << "tarnick-cli: " << PrintableText(text) << '\n' << std::flush;
 }
 
 void BatchReport::Finish() {

@@ -10,6 +10,7 @@
 #include "cli/DryRun.h"
 #include "cli/Intake.h"
 #include "cli/Options.h"
+#include "engine/CommandLine.h"
 #include "engine/Exception.h"
 #include "engine/PathStyle.h"
 #include "engine/Preset.h"
@@ -37,7 +38,7 @@ std::string PresetListText(const std::vector<std::string>& lines) {
 namespace {
 
 int Usage(const CliEnvironment& env, const std::string& message) {
-  env.Err << "tarnick-cli: " << message << "\n";
+  env.Err << "tarnick-cli: " << PrintableText(message) << "\n";
   return ExitUsage;
 }
 
@@ -130,7 +131,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
 
   IntakeResult intake = TakePaths(options.Paths);
   for (const std::string& missing : intake.Missing)
-    env.Err << "tarnick-cli: " << missing << ": no such file or folder, skipped\n";
+    env.Err << "tarnick-cli: " << PrintableText(missing) << ": no such file or folder, skipped\n";
 
   ConsoleBatchInput input;
   input.Sources = std::move(intake.Sources);

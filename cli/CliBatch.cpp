@@ -13,6 +13,7 @@
 #include "cli/BatchReport.h"
 #include "cli/ConsoleProgress.h"
 #include "engine/BatchJob.h"
+#include "engine/CommandLine.h"
 #include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
 #include "platform/EncoderRunner.h"
@@ -138,7 +139,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
         break;
       case FileStatus::Failed:
         ++failed;
-        failures += "  " + r.Source + ": " + r.Reason + "\n";
+        failures += "  " + PrintableText(r.Source) + ": " + PrintableText(r.Reason) + "\n";
         if (!r.LogPath.empty()) failedLogs.insert(r.LogPath);
         break;
       case FileStatus::Skipped:
@@ -182,7 +183,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
     const bool keep =
         options.Verbose || (j->Events.EncoderFailed() && failedLogs.count(j->LogPath));
     if (keep)
-      keptLogs += "encoder log: " + j->LogPath + "\n";
+      keptLogs += "encoder log: " + PrintableText(j->LogPath) + "\n";
     else
       QFile::remove(QString::fromStdString(j->LogPath));
   }

@@ -53,14 +53,14 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
   for (const PlannedPass& pass : plan.Passes) {
     if (pass.Refusal) {
       refused = true;
-      err << "tarnick-cli: " << pass.Source << ": " << ConsoleProgress::RefusalText(*pass.Refusal)
-          << "\n";
+      err << "tarnick-cli: " << PrintableText(pass.Source) << ": "
+          << ConsoleProgress::RefusalText(*pass.Refusal) << "\n";
       continue;
     }
     if (style == DryRunStyle::Described) {
-      out << MakeConversionCommand(NativePathStyle, plan.Settings, pass.Source, pass.Output,
-                                   pass.Passes, pass.Pass)
-                 .Text
+      out << PrintableText(MakeConversionCommand(NativePathStyle, plan.Settings, pass.Source,
+                                                 pass.Output, pass.Passes, pass.Pass)
+                               .Text)
           << '\n';
       continue;
     }
@@ -71,7 +71,7 @@ bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream
       r.Failure = PassFailure::ProbeFailed;
       r.Detail = probe.Error;
       if (pass.Pass == 1)
-        err << "tarnick-cli: " << pass.Source << ": "
+        err << "tarnick-cli: " << PrintableText(pass.Source) << ": "
             << (probe.Verdict == ProbeVerdict::NoVideo
                     ? ConsoleProgress::RefusalText(PassRefusal::NoVideo)
                     : ConsoleProgress::FailureText(r))

@@ -33,10 +33,109 @@ std::string Quoted(std::string_view path) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+bool IsControl(std::string_view s, std::size_t i, std::size_t n) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (n == 1) return c < 0x20 || c == 0x7F;
+  // U+0080..U+009F: CSI and its kin in their UTF-8 form.
+  return n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+void AppendHex(std::string& out, unsigned char c) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[c >> 4];
+  out += digits[c & 15];
+}
+
+// Whether a word needs bash's $'...' to be shown safely.
+bool NeedsEscapes(std::string_view w) {
+  for (std::size_t i = 0; i < w.size();) {
+    const std::size_t n = Utf8Length(w, i);
+    if (n == 0 || IsControl(w, i, n)) return true;
+    i += n;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0 || IsControl(text, i, n)) {
+      const std::size_t bad = n == 0 ? 1 : n;
+      for (std::size_t k = 0; k < bad; ++k) AppendHex(out, static_cast<unsigned char>(text[i + k]));
+      i += bad;
+      continue;
+    }
+    out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
 std::string ShellQuoted(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) {
     if (!out.empty()) out += ' ';
+    if (NeedsEscapes(w)) {
+      out += "$'";
+      for (std::size_t i = 0; i < w.size();) {
+        const std::size_t n = Utf8Length(w, i);
+        if (n == 0 || IsControl(w, i, n)) {
+          const std::size_t bad = n == 0 ? 1 : n;
+          for (std::size_t k = 0; k < bad; ++k)
+            AppendHex(out, static_cast<unsigned char>(w[i + k]));
+          i += bad;
+          continue;
+        }
+        if (w[i] == '\\' || w[i] == '\'') out += '\\';
+        out.append(w, i, n);
+        i += n;
+      }
+      out += '\'';
+      continue;
+    }
     bool plain = !w.empty();
     for (unsigned char c : w)
       if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -54,8 +54,18 @@ EncoderCommand MakeConversionCommand(PathStyle style, const ConversionSettings& 
                                      int passes, int pass);
 
 // The words as a shell reads them back: each word that holds more than
-// letters, digits and "_-+=/.,:@%" is put between single quotes.
+// letters, digits and "_-+=/.,:@%" is put between single quotes. A word
+// with a control character or bytes that are no UTF-8 is written as bash's
+// $'...' with those bytes as \xHH, so the line never drives a terminal and
+// still reads back to the same bytes.
 std::string ShellQuoted(const std::vector<std::string>& words);
+
+// `text` safe to print on a terminal: control characters (C0, DEL, C1) and
+// bytes that are no UTF-8 become "\xHH"; everything else stays as it is. A
+// name can hold an escape sequence that would retitle or clear the screen.
+std::string PrintableText(std::string_view text);
+// True when `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
 
 // A path between two double quotes.
 std::string Quoted(std::string_view path);

@@ -1431,6 +1431,42 @@ TEST_F(CliProcess, OutputFolderThatCannotBeMadeIsNamedOnceAndNothingRuns) {
   EXPECT_EQ(r.Out, "0 converted, 0 failed, 2 skipped\n");
 }
 
+// A name made to drive the terminal is shown escaped; --json keeps its
+// bytes recoverable even when they are no UTF-8.
+TEST_F(CliProcess, ControlCharactersInNamesAreEscapedAndJsonKeepsTheBytes) {
+  const std::string name = "evil\x1b]0;owned\x07\x1b[2J\x83name.avi";
+  const std::string src = dir_.Write("in/" + name, "x");
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", dir_.Path("in"), dir_.Path("missing\x1b[2J")});
+  test::CliRun human = Run(args, {}, fakePath);
+  EXPECT_EQ(human.Code, 1);  // the missing path
+  for (const std::string& text : {human.Out, human.Err}) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x83'), std::string::npos) << text;
+  }
+  EXPECT_NE(human.Out.find("evil\\x1b]0;owned\\x07\\x1b[2J\\x83name.avi -> "), std::string::npos)
+      << human.Out;
+  EXPECT_NE(human.Err.find("missing\\x1b[2J: no such file or folder"), std::string::npos)
+      << human.Err;
+
+  fs::remove_all(out_);
+  args.push_back("--json");
+  test::CliRun json = Run(args, {}, fakePath);
+  bool started = false;
+  for (const std::string& line : test::Lines(json.Out)) {
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    if (o["event"].toString() != "file-started") continue;
+    started = true;
+    EXPECT_EQ(QByteArray::fromBase64(o["source_base64"].toString().toLatin1()).toStdString(), src);
+    EXPECT_EQ(o["source"].toString().toStdString(), dir_.Path("in/") +
+                                                        "evil\x1b]0;owned\x07\x1b[2J\xef\xbf\xbd"
+                                                        "name.avi");
+  }
+  EXPECT_TRUE(started) << json.Out;
+}
+
 // An encoder that is there but cannot run is not reported as missing.
 TEST_F(CliProcess, AnEncoderThatCannotRunIsToldApartFromAMissingOne) {
   const std::string programs = dir_.Path("programs");

@@ -224,5 +224,36 @@ TEST(CommandLine, ShellQuotedWordsReadBack) {
             "ffmpeg -i '/v/a b.avi' -b:v 384k 'it'\\''s' '' '$x' 'a\"b'");
 }
 
+// Names can hold escape sequences and bytes that are no UTF-8: shown, they
+// must neither drive the terminal nor read back to other bytes.
+TEST(CommandLine, ControlCharactersAndForeignBytesAreEscaped) {
+  struct Case {
+    std::string in, printable, quoted;
+    bool utf8;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain.avi", "plain.avi", "plain.avi", true},
+           {"日本語 a.avi", "日本語 a.avi", "'日本語 a.avi'", true},
+           {"a\x1b]0;t\x07\x1b[2Jb", "a\\x1b]0;t\\x07\\x1b[2Jb", "$'a\\x1b]0;t\\x07\\x1b[2Jb'",
+            true},
+           {"new\nline\ttab\x7f", "new\\x0aline\\x09tab\\x7f", "$'new\\x0aline\\x09tab\\x7f'",
+            true},
+           // C1 controls in their UTF-8 form (CSI is U+009B), a Shift-JIS name,
+           // a cut sequence and an encoded surrogate.
+           {"x\xc2\x9b"
+            "2J",
+            "x\\xc2\\x9b2J", "$'x\\xc2\\x9b2J'", true},
+           {"\x83\x63\x81\x5b", "\\x83c\\x81[", "$'\\x83c\\x81['", false},
+           {"\xe6\x97", "\\xe6\\x97", "$'\\xe6\\x97'", false},
+           {"\xed\xa0\x80", "\\xed\\xa0\\x80", "$'\\xed\\xa0\\x80'", false},
+           // Quotes and backslashes inside the $'...' form.
+           {"it's\\\x01", "it's\\\\x01", "$'it\\'s\\\\\\x01'", true},
+       }) {
+    EXPECT_EQ(PrintableText(c.in), c.printable) << c.in;
+    EXPECT_EQ(ShellQuoted({c.in}), c.quoted) << c.in;
+    EXPECT_EQ(IsUtf8(c.in), c.utf8) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace tarnick
