@@ -149,6 +149,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
                    ? options.Jobs
                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   batch.SkipExisting = options.SkipExisting;
+  batch.NoOverwrite = options.NoOverwrite;
   batch.Quiet = options.Quiet;
   batch.Verbose = options.Verbose;
   batch.Json = options.Json;

@@ -32,6 +32,14 @@ bool NewerThan(const std::string& output, const std::string& source) {
   return !e1 && !e2 && out > in;
 }
 
+// Anything at that name, a dangling link too: the encoder would write
+// through it or over it.
+bool Exists(const std::string& path) {
+  std::error_code e;
+  return std::filesystem::symlink_status(std::filesystem::path(path), e).type() !=
+         std::filesystem::file_type::not_found;
+}
+
 BatchPlan PlanOf(const ConsoleBatchInput& input, const IFileOps& files) {
   BatchPlan plan =
       MakeBatchPlan(input.Sources, input.Settings, input.ScratchFolder, files, NativePathStyle);
@@ -82,18 +90,26 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   FileOps files;
   PlanQueue queue(PlanOf(input, files));
   const BatchPlan& plan = queue.Plan();
-  int upToDate = 0;
-  if (options.SkipExisting) {
+  // Files left out before any run, for an output already there.
+  int leftAlone = 0;
+  if (options.SkipExisting || options.NoOverwrite) {
     for (std::size_t i = 0; i < plan.Outputs.size(); ++i) {
       const std::string& source = input.Sources[i];
       const std::string& output = plan.Outputs[i];
-      if (output.empty() || !NewerThan(output, source)) continue;
+      if (output.empty()) continue;
+      std::string reason;
+      if (options.SkipExisting && NewerThan(output, source))
+        reason = "skipped: the output is newer than the source";
+      else if (options.NoOverwrite && Exists(output))
+        reason = "skipped: the output exists";
+      else
+        continue;
       queue.LeaveOut(static_cast<int>(i));
-      ++upToDate;
+      ++leftAlone;
       report.Skip(static_cast<int>(i),
                   ExtractFileName(NativePathStyle, source) + " -> " +
                       ExtractFileName(NativePathStyle, output),
-                  source, output, "skipped: the output is newer than the source");
+                  source, output, reason);
     }
   }
 
@@ -101,7 +117,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   // Asked once here, before the first run.
   if (!encoder.Path.empty()) ProbeEncoders(encoder.Path);
 
-  const int toRun = fileCount - upToDate;
+  const int toRun = fileCount - leftAlone;
   const int jobCount = std::max(1, std::min(options.Jobs, toRun));
   const std::string logBase = "cli-" + std::to_string(QCoreApplication::applicationPid());
   QtTimers timers;
@@ -191,8 +207,8 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
 
   int code = ExitConverted;
   if (interruptSignal != 0) code = 128 + interruptSignal;
-  // Files left out for what they are (up to date, no video) fail nothing.
-  else if (!allCompleted || failed > 0 || skipped - upToDate - notVideos > 0)
+  // Files left out for what they are (output there, no video) fail nothing.
+  else if (!allCompleted || failed > 0 || skipped - leftAlone - notVideos > 0)
     code = ExitFailed;
 
   if (!options.Quiet)

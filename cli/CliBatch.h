@@ -20,6 +20,7 @@ struct ConsoleBatchInput {
 struct ConsoleBatchOptions {
   int Jobs = 1;               // files converted at once (at least 1)
   bool SkipExisting = false;  // leave out a file whose output is newer than it
+  bool NoOverwrite = false;   // leave out a file whose output exists at all
   bool Quiet = false;         // no progress and no summary
   bool Verbose = false;       // each conversion line, and the encoder log kept
   bool Json = false;          // events on standard output, the progress on standard error

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "engine/ConversionSettings.h"
 #include "engine/NumberText.h"
@@ -22,22 +23,63 @@ int ParseInteger(const std::string& option, const std::string& value) {
   return *n;
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// "a, b or c".
+std::string Listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return text;
+}
+
+std::string Range(int low, int high) {
+  return std::to_string(low) + " to " + std::to_string(high);
+}
+
+std::vector<std::string> SizeWords() {
+  std::vector<std::string> words;
+  for (const auto& s : SizeTable) words.emplace_back(s.Text);
+  return words;
+}
+
+std::vector<std::string> CodecWords() {
+  std::vector<std::string> words;
+  for (auto name : CodecNames) words.push_back(Lower(name));
+  return words;
+}
+
+std::vector<std::string> RateWords() {
+  std::vector<std::string> words;
+  for (const auto& r : SampleRateTable) words.push_back(std::to_string(r.Hz));
+  return words;
+}
+
+std::string CommaListed(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& w : words) text += (text.empty() ? "" : ", ") + w;
+  return text;
+}
+
 int ParseSize(const std::string& option, const std::string& value) {
   if (int index = SizeIndexOf(value); index >= 0) return index;
-  std::string sizes;
-  for (const auto& s : SizeTable) sizes += (sizes.empty() ? "" : ", ") + std::string(s.Text);
-  throw UsageError(option + ": '" + value + "' is not one of " + sizes);
+  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(SizeWords()));
 }
 
 int ParseCodec(const std::string& option, const std::string& value) {
   if (int index = CodecIndexOf(AsciiUpper(value)); index >= 0) return index;
-  throw UsageError(option + ": '" + value + "' is not one of libx264, mpeg4, libxvid");
+  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(CodecWords()));
 }
 
 int ParseRate(const std::string& option, const std::string& value) {
   if (auto hz = TryStrToInt(value))
     if (int index = SampleRateIndexOf(*hz); index >= 0) return index;
-  throw UsageError(option + ": '" + value + "' is not one of 48000, 44100, 41000, 24000");
+  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(RateWords()));
 }
 
 std::string NonEmpty(const std::string& option, const std::string& value) {
@@ -45,79 +87,186 @@ std::string NonEmpty(const std::string& option, const std::string& value) {
   return value;
 }
 
-using ValueHandler =
-    std::function<void(CliOptions&, const std::string& option, const std::string& value)>;
-using FlagHandler = std::function<void(CliOptions&)>;
+using Apply = decltype(OptionSpec::Apply);
 
-const std::map<std::string, ValueHandler>& ValueOptions() {
-  static const std::map<std::string, ValueHandler> table{
-      {"--preset", [](CliOptions& o, auto& n, auto& v) { o.Preset = NonEmpty(n, v); }},
-      {"--settings", [](CliOptions& o, auto& n, auto& v) { o.SettingsFile = NonEmpty(n, v); }},
-      {"--profile", [](CliOptions& o, auto& n, auto& v) { o.ProfileFile = NonEmpty(n, v); }},
-      {"--size", [](CliOptions& o, auto& n, auto& v) { o.SizeIndex = ParseSize(n, v); }},
-      {"--codec", [](CliOptions& o, auto& n, auto& v) { o.CodecIndex = ParseCodec(n, v); }},
-      {"--fps", [](CliOptions& o, auto& n, auto& v) { o.FrameRate = ParseInteger(n, v); }},
-      {"--video-kbps", [](CliOptions& o, auto& n, auto& v) { o.VideoKbps = ParseInteger(n, v); }},
-      {"--audio-kbps", [](CliOptions& o, auto& n, auto& v) { o.AudioKbps = ParseInteger(n, v); }},
-      {"--rate", [](CliOptions& o, auto& n, auto& v) { o.SampleRateIndex = ParseRate(n, v); }},
-      {"--thumbnail",
-       [](CliOptions& o, auto& n, auto& v) {
-         o.ThumbnailSecond = ParseInteger(n, v);
-         o.SideThumbnail = true;
-       }},
-      {"--output", [](CliOptions& o, auto& n, auto& v) { o.OutputFolder = NonEmpty(n, v); }},
-      {"--jobs",
-       [](CliOptions& o, auto& n, auto& v) {
-         o.Jobs = ParseInteger(n, v);
-         if (o.Jobs < 0) throw UsageError(n + ": '" + v + "' is below 0");
-       }},
+OptionSpec Flag(std::string name, char shortName, std::string help,
+                std::function<void(CliOptions&)> set) {
+  OptionSpec row;
+  row.Long = std::move(name);
+  row.Short = shortName;
+  row.Help = std::move(help);
+  row.Apply = [set = std::move(set)](CliOptions& o, const std::string&, const std::string&) {
+    set(o);
   };
-  return table;
+  return row;
 }
 
-const std::map<std::string, FlagHandler>& FlagOptions() {
-  static const std::map<std::string, FlagHandler> table{
-      {"--two-pass", [](CliOptions& o) { o.TwoPass = true; }},
-      {"--one-pass", [](CliOptions& o) { o.TwoPass = false; }},
-      {"--no-thumbnail", [](CliOptions& o) { o.SideThumbnail = false; }},
-      {"--stretch", [](CliOptions& o) { o.Stretch = true; }},
-      {"--psp", [](CliOptions& o) { o.Psp = true; }},
-      {"--quiet",
-       [](CliOptions& o) {
-         o.Quiet = true;
-         o.Verbose = false;
-       }},
-      {"--verbose",
-       [](CliOptions& o) {
-         o.Verbose = true;
-         o.Quiet = false;
-       }},
-      {"--skip-existing", [](CliOptions& o) { o.SkipExisting = true; }},
-      {"--json", [](CliOptions& o) { o.Json = true; }},
-      {"--dry-run",
-       [](CliOptions& o) {
-         o.DryRun = true;
-         o.DryRunDescribed = false;
-       }},
-      {"--list-presets", [](CliOptions& o) { o.ListPresets = true; }},
-      {"-h", [](CliOptions& o) { o.Help = true; }},
-      {"--help", [](CliOptions& o) { o.Help = true; }},
-      {"--version", [](CliOptions& o) { o.Version = true; }},
-  };
-  return table;
+OptionSpec Valued(std::string name, char shortName, std::string valueName, std::string help,
+                  Apply apply, ValueCompletion completion = ValueCompletion::None,
+                  std::vector<std::string> choices = {}) {
+  OptionSpec row;
+  row.Long = std::move(name);
+  row.Short = shortName;
+  row.Arity = OptionArity::Value;
+  row.ValueName = std::move(valueName);
+  row.Help = std::move(help);
+  row.Apply = std::move(apply);
+  row.Completion = completion;
+  row.Choices = std::move(choices);
+  return row;
 }
 
-// The usual one-letter spellings.
-const std::map<std::string, std::string>& ShortOptions() {
-  static const std::map<std::string, std::string> table{{"-o", "--output"},
-                                                        {"-p", "--preset"},
-                                                        {"-j", "--jobs"},
-                                                        {"-q", "--quiet"},
-                                                        {"-v", "--verbose"}};
-  return table;
+std::vector<OptionSpec> MakeTable() {
+  using C = ValueCompletion;
+  std::vector<OptionSpec> t;
+  t.push_back(Valued(
+      "--preset", 'p', "N|NAME", "preset by position (1 = first line of profile.txt) or name",
+      [](CliOptions& o, auto& n, auto& v) { o.Preset = NonEmpty(n, v); }, C::Preset));
+  t.push_back(Valued(
+      "--size", 0, "WxH", CommaListed(SizeWords()),
+      [](CliOptions& o, auto& n, auto& v) { o.SizeIndex = ParseSize(n, v); }, C::Choices,
+      SizeWords()));
+  t.push_back(Valued(
+      "--codec", 0, "NAME", Listed(CodecWords()),
+      [](CliOptions& o, auto& n, auto& v) { o.CodecIndex = ParseCodec(n, v); }, C::Choices,
+      CodecWords()));
+  t.push_back(Valued("--fps", 0, "N", "frame rate, " + Range(MinFrameRate, MaxFrameRate),
+                     [](CliOptions& o, auto& n, auto& v) { o.FrameRate = ParseInteger(n, v); }));
+  t.push_back(Valued("--video-kbps", 0, "N", "video bit rate, " + Range(MinVideoKbps, MaxVideoKbps),
+                     [](CliOptions& o, auto& n, auto& v) { o.VideoKbps = ParseInteger(n, v); }));
+  t.push_back(Valued("--audio-kbps", 0, "N", "audio bit rate, " + Range(MinAudioKbps, MaxAudioKbps),
+                     [](CliOptions& o, auto& n, auto& v) { o.AudioKbps = ParseInteger(n, v); }));
+  t.push_back(Valued(
+      "--rate", 0, "HZ", Listed(RateWords()),
+      [](CliOptions& o, auto& n, auto& v) { o.SampleRateIndex = ParseRate(n, v); }, C::Choices,
+      RateWords()));
+  t.push_back(Flag("--two-pass", 0, "encode each file in two passes",
+                   [](CliOptions& o) { o.TwoPass = true; }));
+  t.push_back(Flag("--one-pass", 0, "encode each file in one pass",
+                   [](CliOptions& o) { o.TwoPass = false; }));
+  t.push_back(Valued("--thumbnail", 0, "SECONDS",
+                     "write a thumbnail beside each output, taken at " +
+                         Range(MinThumbnailSecond, MaxThumbnailSecond) + " s",
+                     [](CliOptions& o, auto& n, auto& v) {
+                       o.ThumbnailSecond = ParseInteger(n, v);
+                       o.SideThumbnail = true;
+                     }));
+  t.push_back(Flag("--no-thumbnail", 0, "write no thumbnail",
+                   [](CliOptions& o) { o.SideThumbnail = false; }));
+  t.push_back(Flag("--stretch", 0,
+                   "fill the frame, whatever the picture's shape (default: keep the shape and add "
+                   "black bars)",
+                   [](CliOptions& o) { o.Stretch = true; }));
+  t.push_back(Valued(
+      "--output", 'o', "DIR",
+      "output folder (default: the stored one, else the program folder, or the home folder when "
+      "installed)",
+      [](CliOptions& o, auto& n, auto& v) { o.OutputFolder = NonEmpty(n, v); }, C::Folder));
+  t.push_back(Flag("--psp", 0, "write into the VIDEO folder of the mounted PSP volume",
+                   [](CliOptions& o) { o.Psp = true; }));
+  t.push_back(Flag("--skip-existing", 0,
+                   "leave a file alone whose output exists and is newer than it",
+                   [](CliOptions& o) { o.SkipExisting = true; }));
+  t.push_back(Flag("--no-overwrite", 'n', "leave a file alone whose output exists, however old",
+                   [](CliOptions& o) { o.NoOverwrite = true; }));
+  t.push_back(Valued("--jobs", 'j', "N",
+                     "convert up to N files at once (default 1, 0 = one per core)",
+                     [](CliOptions& o, auto& n, auto& v) {
+                       o.Jobs = ParseInteger(n, v);
+                       if (o.Jobs < 0) throw UsageError(n + ": '" + v + "' is below 0");
+                     }));
+  t.push_back(Flag("--json", 0,
+                   "one JSON object per event on standard output; the progress goes to standard "
+                   "error then",
+                   [](CliOptions& o) { o.Json = true; }));
+  t.push_back(
+      Flag("--quiet", 'q', "no progress and no summary; errors are still shown", [](CliOptions& o) {
+        o.Quiet = true;
+        o.Verbose = false;
+      }));
+  t.push_back(Flag("--verbose", 'v', "also each encoder line as built, and the encoder log",
+                   [](CliOptions& o) {
+                     o.Verbose = true;
+                     o.Quiet = false;
+                   }));
+  t.push_back(Valued(
+      "--settings", 0, "FILE", "read the settings from FILE instead of Tarnick.ini",
+      [](CliOptions& o, auto& n, auto& v) { o.SettingsFile = NonEmpty(n, v); }, C::File));
+  t.push_back(Valued(
+      "--profile", 0, "FILE", "read the presets from FILE instead of profile.txt",
+      [](CliOptions& o, auto& n, auto& v) { o.ProfileFile = NonEmpty(n, v); }, C::File));
+  t.push_back(Flag("--dry-run", 0,
+                   "print every encoder run of each file as it would run (quoted for a shell), "
+                   "run nothing",
+                   [](CliOptions& o) {
+                     o.DryRun = true;
+                     o.DryRunDescribed = false;
+                   }));
+  OptionSpec described = Flag("--dry-run", 0, "print the conversion lines as built before adapting",
+                              [](CliOptions& o) { o.DryRun = o.DryRunDescribed = true; });
+  described.Arity = OptionArity::Attached;
+  described.ValueName = "described";
+  t.push_back(std::move(described));
+  t.push_back(
+      Flag("--list-presets", 0, "print the presets", [](CliOptions& o) { o.ListPresets = true; }));
+  t.push_back(Flag("--help", 'h', "print this text", [](CliOptions& o) { o.Help = true; }));
+  t.push_back(Flag("--version", 0, "print the version", [](CliOptions& o) { o.Version = true; }));
+  return t;
+}
+
+// The rows of one long name, and the long name of each short one.
+struct TableIndex {
+  std::map<std::string, std::vector<const OptionSpec*>> ByName;
+  std::map<std::string, std::string> ShortToLong;
+};
+
+const TableIndex& Index() {
+  static const TableIndex index = [] {
+    TableIndex i;
+    for (const OptionSpec& row : OptionTable()) {
+      i.ByName[row.Long].push_back(&row);
+      if (row.Short) i.ShortToLong[std::string{'-', row.Short}] = row.Long;
+    }
+    return i;
+  }();
+  return index;
+}
+
+const OptionSpec* RowOf(const std::vector<const OptionSpec*>& rows, OptionArity arity) {
+  for (const OptionSpec* row : rows)
+    if (row->Arity == arity) return row;
+  return nullptr;
+}
+
+// Words cut to lines of at most `width` characters.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines{""};
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+      lines.emplace_back();
+    lines.back() += (lines.back().empty() ? "" : " ") + word;
+    pos = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
+
+const std::vector<OptionSpec>& OptionTable() {
+  static const std::vector<OptionSpec> table = MakeTable();
+  return table;
+}
+
+std::string OptionSynopsis(const OptionSpec& row) {
+  std::string text = row.Short ? std::string{'-', row.Short} + ", " + row.Long : row.Long;
+  if (row.Arity == OptionArity::Value) text += " " + row.ValueName;
+  if (row.Arity == OptionArity::Attached) text += "=" + row.ValueName;
+  return text;
+}
 
 CliOptions ParseOptions(const std::vector<std::string>& args) {
   CliOptions o;
@@ -139,28 +288,37 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       inlineValue = arg.substr(eq + 1);
     } else if (arg[1] != '-') {
-      auto alias = ShortOptions().find(arg.substr(0, 2));
-      if (alias != ShortOptions().end()) {
+      auto alias = Index().ShortToLong.find(arg.substr(0, 2));
+      if (alias != Index().ShortToLong.end()) {
         name = alias->second;
         if (arg.size() > 2) {
-          if (!ValueOptions().count(name)) throw UsageError(arg + ": unknown option");
+          // Short flags are not bundled: "-qv" is no option.
+          if (!RowOf(Index().ByName.at(name), OptionArity::Value))
+            throw UsageError(arg + ": unknown option");
           inlineValue = arg.substr(2);
         }
       }
     }
-    if (name == "--dry-run" && inlineValue) {
-      if (*inlineValue != "described")
-        throw UsageError(name + ": only \"described\" may follow '='");
-      o.DryRun = o.DryRunDescribed = true;
-      continue;
+    auto found = Index().ByName.find(name);
+    if (found == Index().ByName.end()) throw UsageError(name + ": unknown option");
+    const auto& rows = found->second;
+    const OptionSpec* valued = RowOf(rows, OptionArity::Value);
+    if (inlineValue && !valued) {
+      if (const OptionSpec* attached = RowOf(rows, OptionArity::Attached)) {
+        if (*inlineValue != attached->ValueName)
+          throw UsageError(name + ": only \"" + attached->ValueName + "\" may follow '='");
+        attached->Apply(o, name, *inlineValue);
+        continue;
+      }
+      throw UsageError(name + ": takes no value");
     }
-    if (auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
-      if (inlineValue) throw UsageError(name + ": takes no value");
-      flag->second(o);
-      continue;
+    if (!valued) {
+      if (const OptionSpec* flag = RowOf(rows, OptionArity::None)) {
+        flag->Apply(o, name, "");
+        continue;
+      }
+      throw UsageError(name + ": needs '=' and a value");
     }
-    auto valued = ValueOptions().find(name);
-    if (valued == ValueOptions().end()) throw UsageError(name + ": unknown option");
     std::string value;
     if (inlineValue) {
       value = *inlineValue;
@@ -168,49 +326,38 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError(name + ": a value is missing");
       value = args[++i];
     }
-    valued->second(o, name, value);
+    valued->Apply(o, name, value);
   }
   if (o.Psp && o.OutputFolder) throw UsageError("--psp: cannot be used together with --output");
   return o;
 }
 
 std::string UsageText() {
-  return "Usage: tarnick-cli [OPTIONS] PATH...\n"
-         "Converts video files (folders are searched recursively) into MP4 files for the PSP.\n"
-         "\n"
-         "Settings come from the preset, then Tarnick.ini, then these options:\n"
-         "  -p, --preset N|NAME  preset by position (1 = first line of profile.txt) or name\n"
-         "  --size WxH           160x120, 320x240, 640x480, 368x208, 480x272, 720x480\n"
-         "  --codec NAME         libx264, mpeg4 or libxvid\n"
-         "  --fps N              frame rate, 1 to 30\n"
-         "  --video-kbps N       video bit rate, 48 to 768\n"
-         "  --audio-kbps N       audio bit rate, 32 to 128\n"
-         "  --rate HZ            48000, 44100, 41000 or 24000\n"
-         "  --two-pass, --one-pass\n"
-         "  --thumbnail SECONDS  write a thumbnail beside each output, taken at 0 to 60 s\n"
-         "  --no-thumbnail\n"
-         "  --stretch            fill the frame, whatever the picture's shape (default: keep\n"
-         "                       the shape and add black bars)\n"
-         "  -o, --output DIR     output folder (default: the stored one, else the program folder,\n"
-         "                       or the home folder when installed)\n"
-         "  --psp                write into the VIDEO folder of the mounted PSP volume\n"
-         "  --skip-existing      leave a file alone whose output exists and is newer than it\n"
-         "  -j, --jobs N         convert up to N files at once (default 1, 0 = one per core)\n"
-         "  --json               one JSON object per event on standard output; the progress\n"
-         "                       goes to standard error then\n"
-         "  -q, --quiet          no progress and no summary; errors are still shown\n"
-         "  -v, --verbose        also each encoder line as built, and the encoder log\n"
-         "  --settings FILE      read the settings from FILE instead of Tarnick.ini\n"
-         "  --profile FILE       read the presets from FILE instead of profile.txt\n"
-         "  --dry-run            print every encoder run of each file as it would run\n"
-         "                       (quoted for a shell), run nothing\n"
-         "  --dry-run=described  print the conversion lines as built before adapting\n"
-         "  --list-presets       print the presets\n"
-         "  -h, --help           print this text\n"
-         "  --version            print the version\n"
-         "\n"
-         "Exit codes: 0 all converted, 1 a file failed, 2 bad usage, 3 no PSP found,\n"
-         "130 interrupted.\n";
+  // The help starts in this column, right of the widest synopsis; lines are
+  // as wide as they always were.
+  constexpr std::size_t HelpColumn = 23, Width = 89;
+  std::string text =
+      "Usage: tarnick-cli [OPTIONS] PATH...\n"
+      "Converts video files (folders are searched recursively) into MP4 files for the PSP.\n"
+      "\n"
+      "Settings come from the preset, then Tarnick.ini, then these options:\n";
+  for (const OptionSpec& row : OptionTable()) {
+    std::string left = "  " + OptionSynopsis(row);
+    if (left.size() + 2 > HelpColumn) {
+      text += left + "\n";
+      left.clear();
+    }
+    for (const std::string& line : Wrapped(row.Help, Width - HelpColumn)) {
+      left.resize(HelpColumn, ' ');
+      text += left + line + "\n";
+      left.clear();
+    }
+  }
+  text +=
+      "\n"
+      "Exit codes: 0 all converted, 1 a file failed, 2 bad usage, 3 no PSP found,\n"
+      "130 interrupted.\n";
+  return text;
 }
 
 }  // namespace tarnick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,7 @@ struct CliOptions {
   bool Quiet = false;         // -q: no progress and no summary; errors still shown
   bool Verbose = false;       // -v: each encoder line and the encoder log
   bool SkipExisting = false;  // an output newer than its source is left alone
+  bool NoOverwrite = false;   // -n: an output that exists at all is left alone
   int Jobs = 1;               // files converted at once; 0: one per core
   bool Json = false;          // events as JSON lines on standard output
   bool DryRun = false;
@@ -46,6 +48,38 @@ struct CliOptions {
 
   std::vector<std::string> Paths;
 };
+
+// What follows an option's name.
+enum class OptionArity {
+  None,      // nothing: a flag
+  Value,     // "--name VALUE", "--name=VALUE", "-xVALUE", "-x VALUE"
+  Attached,  // only "--name=WORD", WORD being the row's value name (--dry-run=described)
+};
+
+// What a shell offers for an option's value.
+enum class ValueCompletion { None, Choices, Preset, Folder, File };
+
+// One row of the option table. The parser, --help, the manual page and the
+// shell completions are all made from these rows, so none can name an
+// option the others lack. Two rows may share a name when they differ in
+// arity (--dry-run and --dry-run=described).
+struct OptionSpec {
+  std::string Long;  // "--output"
+  char Short = 0;    // 'o', or 0 for none
+  OptionArity Arity = OptionArity::None;
+  std::string ValueName;  // "DIR"; for Attached the one word accepted
+  std::string Help;       // lower case, no full stop; the manual makes a sentence of it
+  ValueCompletion Completion = ValueCompletion::None;
+  std::vector<std::string> Choices;  // the values a shell offers, for Choices
+  std::function<void(CliOptions&, const std::string& name, const std::string& value)> Apply;
+};
+
+// Every option, in the order --help and the manual list them.
+const std::vector<OptionSpec>& OptionTable();
+
+// "-o, --output DIR", "--dry-run=described": a row as --help and the manual
+// name it.
+std::string OptionSynopsis(const OptionSpec& row);
 
 // Parses the arguments after the program name. Options and paths may mix;
 // "--" ends the options; "--name=value" equals "--name value"; a later

@@ -1485,5 +1485,70 @@ TEST_F(CliProcess, AnEncoderThatCannotRunIsToldApartFromAMissingOne) {
       << r.Err;
 }
 
+// -n leaves an output of an earlier batch alone, however old, where a plain
+// run would convert again over it, and says so in the events; a file
+// without one is converted. With --skip-existing too, a newer output gets
+// that option's reason.
+TEST_F(CliProcess, NoOverwriteLeavesAnExistingOutputAloneWhateverItsAge) {
+  const struct {
+    std::vector<std::string> Options;
+    bool OutputNewer;
+    const char* Reason;
+  } cases[] = {
+      {{"-n"}, false, "skipped: the output exists"},
+      {{"--no-overwrite"}, true, "skipped: the output exists"},
+      {{"--skip-existing", "-n"}, false, "skipped: the output exists"},
+      {{"--no-overwrite", "--skip-existing"}, true, "skipped: the output is newer than the source"},
+  };
+  const std::string there = dir_.Write("src/there.avi", "t"),
+                    fresh = dir_.Write("src/fresh.avi", "f");
+  // It carries the program's mark: without it the output would take the
+  // next free name instead.
+  const std::string earlier = std::string("\0\0\0\x30moov", 8) +
+                              "comment=" + std::string(ProgramMark) +
+                              std::string(48 - 8 - 8 - ProgramMark.size(), ' ');
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(there, now - std::chrono::hours(24));
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string out = dir_.Path("out" + std::to_string(++n));
+    const std::string existing = dir_.Write("out" + std::to_string(n) + "/there.mp4", earlier);
+    fs::last_write_time(existing, now - std::chrono::hours(c.OutputNewer ? 1 : 48));
+    const std::string log = dir_.Path("runs" + std::to_string(n) + ".log");
+    std::vector<std::string> args = {"--settings", settings_, "--profile",      profile_,
+                                     "-o",         out,       "--no-thumbnail", "--json"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.insert(args.end(), {there, fresh});
+    test::CliRun r = Run(args, {"FAKE_FFMPEG_LOG=" + log}, FakePath());
+    const std::string what = c.Options[0] + (c.Options.size() > 1 ? " " + c.Options[1] : "");
+
+    EXPECT_EQ(r.Code, ExitConverted) << what << r.Out << r.Err;
+    EXPECT_EQ(ReadFile(existing), earlier) << what;
+    EXPECT_TRUE(fs::exists(out + "/fresh.mp4")) << what;
+    // One conversion ran, of the file without an output.
+    const std::string runs = ReadFile(log);
+    EXPECT_NE(runs.find("ARG " + fresh + "\n"), std::string::npos) << what;
+    EXPECT_EQ(runs.find("ARG " + there + "\n"), std::string::npos) << what << runs;
+
+    int skippedEvents = 0;
+    for (const std::string& line : test::Lines(r.Out)) {
+      const QJsonObject e = JsonLine(line);
+      const std::string event = e.value("event").toString().toStdString();
+      if (event == "file-skipped") {
+        ++skippedEvents;
+        EXPECT_EQ(e.value("source").toString().toStdString(), there) << what;
+        EXPECT_EQ(e.value("output").toString().toStdString(), existing) << what;
+        EXPECT_EQ(e.value("reason").toString().toStdString(), c.Reason) << what;
+      } else if (event == "summary") {
+        EXPECT_EQ(e.value("converted").toInt(), 1) << what;
+        EXPECT_EQ(e.value("skipped").toInt(), 1) << what;
+        EXPECT_EQ(e.value("exit").toInt(), ExitConverted) << what;
+      }
+    }
+    EXPECT_EQ(skippedEvents, 1) << what << r.Out;
+    EXPECT_NE(r.Err.find("1 converted, 0 failed, 1 skipped\n"), std::string::npos) << what << r.Err;
+  }
+}
+
 }  // namespace
 }  // namespace tarnick

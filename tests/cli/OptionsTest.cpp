@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "cli/Options.h"
 
@@ -108,6 +110,17 @@ TEST(CliOptions, ShortSpellingsAndConsoleFlags) {
       {{"--verbose", "--quiet"}, [](auto& o) { return o.Quiet && !o.Verbose; }, "the later wins"},
       {{"-q", "-v"}, [](auto& o) { return o.Verbose && !o.Quiet; }, "-v"},
       {{"--skip-existing", "--json"}, [](auto& o) { return o.SkipExisting && o.Json; }, "flags"},
+      {{"-n"}, [](auto& o) { return o.NoOverwrite && !o.SkipExisting; }, "-n"},
+      {{"--no-overwrite", "--skip-existing"},
+       [](auto& o) { return o.NoOverwrite && o.SkipExisting; },
+       "both ways of leaving outputs alone"},
+      {{"--dry-run=described"},
+       [](auto& o) { return o.DryRun && o.DryRunDescribed; },
+       "--dry-run=described"},
+      {{"--dry-run=described", "--dry-run"},
+       [](auto& o) { return o.DryRun && !o.DryRunDescribed; },
+       "the plain dry run after the described one"},
+      {{}, [](auto& o) { return !o.NoOverwrite; }, "outputs are written over by default"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.Holds(ParseOptions(c.Args))) << c.What;
 
@@ -115,9 +128,14 @@ TEST(CliOptions, ShortSpellingsAndConsoleFlags) {
     std::vector<std::string> Args;
     std::string Message;
   } bad[] = {
-      {{"-j", "-1"}, "--jobs: '-1' is below 0"},  {{"-jx"}, "--jobs: 'x' is not an integer"},
-      {{"-qv"}, "-qv: unknown option"},           {{"-o"}, "--output: a value is missing"},
+      {{"-j", "-1"}, "--jobs: '-1' is below 0"},
+      {{"-jx"}, "--jobs: 'x' is not an integer"},
+      {{"-qv"}, "-qv: unknown option"},
+      {{"-o"}, "--output: a value is missing"},
       {{"--quiet=1"}, "--quiet: takes no value"},
+      {{"-nq"}, "-nq: unknown option"},
+      {{"--dry-run=yes"}, "--dry-run: only \"described\" may follow '='"},
+      {{"--no-overwrite=1"}, "--no-overwrite: takes no value"},
   };
   for (const auto& c : bad) {
     try {
@@ -127,6 +145,43 @@ TEST(CliOptions, ShortSpellingsAndConsoleFlags) {
       EXPECT_EQ(std::string(e.what()), c.Message);
     }
   }
+}
+
+}  // namespace
+}  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// --help is made from the table: each row once, under the usual heading,
+// within 89 columns, the help of a row that takes a value after its value
+// name.
+TEST(CliOptions, HelpShowsEveryRowOfTheTable) {
+  const std::string help = UsageText();
+  EXPECT_EQ(help.rfind("Usage: tarnick-cli [OPTIONS] PATH...\n", 0), 0u);
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  ", 0) == 0) {
+      EXPECT_LE(line.size(), 89u) << line;
+    }
+  for (const OptionSpec& row : OptionTable()) {
+    const std::string synopsis = "  " + OptionSynopsis(row);
+    const auto at = help.find("\n" + synopsis + " ");
+    const auto alone = help.find("\n" + synopsis + "\n");
+    ASSERT_TRUE(at != std::string::npos || alone != std::string::npos) << synopsis;
+    const std::string firstWord = row.Help.substr(0, row.Help.find(' '));
+    EXPECT_NE(help.find(firstWord, std::min(at, alone)), std::string::npos) << synopsis;
+  }
+  EXPECT_NE(
+      help.find("  -n, --no-overwrite   leave a file alone whose output exists, however old\n"),
+      std::string::npos)
+      << help;
+  EXPECT_NE(help.find("  --dry-run=described  print the conversion lines"), std::string::npos)
+      << help;
+  EXPECT_NE(help.find("  --size WxH           160x120, 320x240, 640x480, 368x208, 480x272, "
+                      "720x480\n"),
+            std::string::npos)
+      << help;
 }
 
 }  // namespace

@@ -41,9 +41,13 @@ for f in bin/tarnick bin/tarnick-cli share/tarnick/profile.txt share/tarnick/Rea
          share/metainfo/jp.example.tarnick.Tarnick.metainfo.xml \
          share/icons/hicolor/scalable/apps/jp.example.tarnick.Tarnick.svg \
          share/icons/hicolor/48x48/apps/jp.example.tarnick.Tarnick.png \
-         share/man/man1/tarnick.1 share/man/man1/tarnick-cli.1; do
+         share/man/man1/tarnick.1.gz share/man/man1/tarnick-cli.1.gz \
+         share/bash-completion/completions/tarnick-cli share/zsh/vendor-completions/_tarnick-cli; do
   [ -e "$prefix/$f" ] || fail "the package lacks $f"
 done
+gzip -t "$prefix/share/man/man1/tarnick-cli.1.gz" || fail "tarnick-cli.1.gz is no gzip file"
+gzip -dc "$prefix/share/man/man1/tarnick-cli.1.gz" | grep -q 'no\\-overwrite' ||
+  fail "the installed manual lacks the option table's --no-overwrite"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/jp.example.tarnick.Tarnick.metainfo.xml" ||
   fail "the metainfo does not name version $version"
 
