@@ -43,7 +43,7 @@ inline int RunBenchmarks(int& argc, char** argv) {
 
 }  // namespace tarnick::bench
 
-#define TARNICK_BENCHMARK_MAIN()                            \
-  int main(int argc, char** argv) {                         \
-    return ::tarnick::bench::RunBenchmarks(argc, argv);     \
+#define TARNICK_BENCHMARK_MAIN()                        \
+  int main(int argc, char** argv) {                     \
+    return ::tarnick::bench::RunBenchmarks(argc, argv); \
   }
