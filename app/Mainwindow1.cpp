@@ -437,21 +437,21 @@ void TMainForm1::SearchFile1Find(TSearchFile*, const std::string& Name, bool&) {
 }
 
 void TMainForm1::TakeDroppedPaths(const std::vector<std::string>& paths) {
-  for (const auto& p : paths) TakeOnePath(p);
-  FillSourceList();
+  TakePaths(paths);
 }
 
 void TMainForm1::TakeSourcePath(const std::string& path) {
-  TakeOnePath(path);
-  FillSourceList();
+  TakePaths({path});
 }
 
 void TMainForm1::TakeCommandLine() {
-  for (const auto& arg : *FOptions.Arguments) TakeOnePath(arg);
-  FillSourceList();
+  TakePaths(*FOptions.Arguments);
 }
 
-void TMainForm1::TakeOnePath(const std::string& path) {
+// Every path of one take is looked up and searched first, and the list
+// filled once at its end: filled after each path, n paths given one by one
+// cost n fills of a growing list.
+void TMainForm1::TakePaths(const std::vector<std::string>& paths) {
   struct Fill {
     TMainForm1& form;
     // Whatever happens inside, what was found reaches the list.
@@ -463,50 +463,49 @@ void TMainForm1::TakeOnePath(const std::string& path) {
     }
   };
   Fill fill{*this};
-  tarnick::TakeSourcePath(*this, NativePathStyle, path);
+  for (const auto& path : paths) tarnick::TakeSourcePath(*this, NativePathStyle, path);
 }
 
-// Sorted once and merged into the list, the list box filled in one go: a
-// folder of 100,000 files costs one sort, not 100,000 inserts and repaints.
-// The order is that of one insert at a time: a new path goes after the
-// equal ones already there and after equal ones found before it.
+// Up to this many new paths go into the list box where they belong; more
+// and the box is filled anew in one go, cheaper than moving its tail for
+// each of them.
+constexpr std::size_t InsertInPlaceLimit = 256;
+
+// Merged into the list in one step, in the order of one insert at a time
+// (MergeSourcePaths). A few paths onto a long list insert only themselves,
+// a run of neighbours at a time, and the selection stays on its entry by
+// itself; many refill the box with one call.
 void TMainForm1::FillSourceList() {
   if (FTaken.empty()) return;
   std::vector<std::string> taken = std::move(FTaken);
   FTaken.clear();
-  std::vector<QString> keys;
-  keys.reserve(taken.size());
-  for (const auto& t : taken) keys.push_back(Q(t));
-  std::vector<std::size_t> order(taken.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return CompareSourcePaths(taken[a], taken[b]) < 0;
-  });
-
-  const int current = ListBox1->currentRow();
-  int newCurrent = -1;
-  std::vector<std::string> merged;
-  merged.reserve(FSources.size() + taken.size());
-  QStringList labels;
-  labels.reserve(static_cast<qsizetype>(FSources.size() + taken.size()));
-  std::size_t old = 0;
-  for (std::size_t k = 0; k <= order.size(); ++k) {
-    // The old entries that sort before or with the next new one go first.
-    while (old < FSources.size() &&
-           (k == order.size() || CompareSourcePaths(FSources[old], taken[order[k]]) <= 0)) {
-      if (static_cast<int>(old) == current) newCurrent = static_cast<int>(merged.size());
-      labels << Q(FSources[old]);
-      merged.push_back(std::move(FSources[old++]));
-    }
-    if (k == order.size()) break;
-    labels << keys[order[k]];
-    merged.push_back(std::move(taken[order[k]]));
-  }
-  FSources = std::move(merged);
+  const bool hadSources = !FSources.empty();
+  const std::vector<std::size_t> rows = MergeSourcePaths(FSources, std::move(taken));
   ListBox1->setUpdatesEnabled(false);
-  ListBox1->clear();
-  ListBox1->addItems(labels);
-  if (newCurrent >= 0) ListBox1->setCurrentRow(newCurrent);
+  if (hadSources && rows.size() <= InsertInPlaceLimit) {
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i + 1;
+      while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+      QStringList run;
+      for (std::size_t k = i; k < j; ++k) run << Q(FSources[rows[k]]);
+      ListBox1->insertItems(static_cast<int>(rows[i]), run);
+      i = j;
+    }
+  } else {
+    int current = ListBox1->currentRow();
+    // The current entry moves down by the new rows that land before it.
+    if (current >= 0)
+      for (std::size_t r : rows) {
+        if (r > static_cast<std::size_t>(current)) break;
+        ++current;
+      }
+    QStringList labels;
+    labels.reserve(static_cast<qsizetype>(FSources.size()));
+    for (const auto& s : FSources) labels << Q(s);
+    if (ListBox1->count() > 0) ListBox1->clear();
+    ListBox1->addItems(labels);
+    if (current >= 0) ListBox1->setCurrentRow(current);
+  }
   ListBox1->setUpdatesEnabled(true);
 }
 

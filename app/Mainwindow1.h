@@ -181,7 +181,8 @@ class TMainForm1 : public QWidget, public ISourceIntakeHost {
   std::vector<std::string> FSources;
   // Paths a take found, put into the list in one step when it ends.
   std::vector<std::string> FTaken;
-  void TakeOnePath(const std::string& path);
+  // The paths of one take (a drop, the command line), the list filled once.
+  void TakePaths(const std::vector<std::string>& paths);
   void FillSourceList();
   int FTag = 0;
   bool FActivationSeen = false;

@@ -1,14 +1,10 @@
 #pragma once
 // The mains of the benchmarks that start processes through Qt.
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 
-#define TARNICK_BENCHMARK_RUN()        \
-  benchmark::Initialize(&argc, argv);  \
-  benchmark::RunSpecifiedBenchmarks(); \
-  benchmark::Shutdown();               \
-  return 0
+#include "BenchMain.h"
+
+#define TARNICK_BENCHMARK_RUN() return ::tarnick::bench::RunBenchmarks(argc, argv)
 
 #define TARNICK_BENCHMARK_MAIN_QT()   \
   int main(int argc, char** argv) {   \

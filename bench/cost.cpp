@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -152,9 +153,10 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   for (int round = 0; round < EnvInt("TARNICK_BENCH_FIXED_RUNS", 21); ++round) {
     QFile::remove(QString::fromStdString(outFile));
     const Cost c = RunChild(cli, {fakePath});
+    const bool converted = QFile::exists(QString::fromStdString(outFile));
     QFile::remove(QString::fromStdString(outFile));
     const Cost b = RunBare(instant);
-    if (c.Code != 0 || b.Code != 0) {
+    if (c.Code != 0 || b.Code != 0 || !converted) {
       state.SkipWithError("a run with the instant encoder failed");
       return;
     }
@@ -180,9 +182,11 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
       Cost c, b;
+      bool converted = false;
       auto runCli = [&] {
         QFile::remove(QString::fromStdString(outFile));
         c = RunChild(cli);
+        converted = QFileInfo(QString::fromStdString(outFile)).size() > 0;
       };
       auto runBare = [&] {
         QFile::remove(QString::fromStdString(outFile));
@@ -192,8 +196,8 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
         runCli(), runBare();
       else
         runBare(), runCli();
-      if (c.Code != 0 || b.Code != 0) {
-        state.SkipWithError("a run failed");
+      if (c.Code != 0 || b.Code != 0 || !converted) {
+        state.SkipWithError("a run failed or converted nothing");
         return;
       }
       cliWall.push_back(c.Wall);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "BenchMain.h"
 #include "BenchTemp.h"
 #include "platform/IniFile.h"
 
@@ -35,13 +36,16 @@ void Write(int round) {
 
 void BM_IniLoad(benchmark::State& state) {
   Write(1);
+  int sum = 0;
   for (auto _ : state) {
     tarnick::IniFile f = tarnick::IniFile::Open(BenchFile());
-    int sum = 0;
+    sum = 0;
     for (const Key& k : Keys) sum += f.ReadInteger(k.section, k.key, 0);
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(f.ReadString("SET2", "C11", ""));
   }
+  // Eleven keys hold 1, the folder is text: less means a key was not read.
+  if (sum != 11) state.SkipWithError("the keys were not read from the file");
 }
 BENCHMARK(BM_IniLoad)->Unit(benchmark::kMicrosecond);
 
@@ -49,10 +53,12 @@ BENCHMARK(BM_IniLoad)->Unit(benchmark::kMicrosecond);
 void BM_IniSave(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) Write(++round);
+  if (round == 0 || tarnick::IniFile::Open(BenchFile()).ReadInteger("SET", "M_TOP", 0) != round)
+    state.SkipWithError("the last save did not reach the file");
   std::filesystem::remove(BenchFile());
 }
 BENCHMARK(BM_IniSave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARNICK_BENCHMARK_MAIN()

@@ -50,8 +50,9 @@ void BM_JobsSpeedUp(benchmark::State& state) {
         a.insert(a.end(), {"-o", out, "-j", std::to_string(jobs)});
         a.insert(a.end(), sources.begin(), sources.end());
         const Cost c = RunChild(a);
-        if (c.Code != 0) {
-          state.SkipWithError("tarnick-cli failed");
+        const auto made = QDir(QString::fromStdString(out)).entryList({"*.mp4"}, QDir::Files);
+        if (c.Code != 0 || made.size() != clips) {
+          state.SkipWithError("tarnick-cli failed or left outputs missing");
           return;
         }
         (jobs == 1 ? one : two).push_back(c.Wall);

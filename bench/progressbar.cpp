@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 
+#include "BenchMain.h"
 #include "controls/Dxfprogressbar.h"
 
 namespace {
@@ -30,7 +32,13 @@ void BM_WholeBar(benchmark::State& state) {
   auto& bar = WindowBar();
   bar.SetMax(4);
   bar.SetPosition(3);
-  for (auto _ : state) benchmark::DoNotOptimize(bar.Snapshot().constBits());
+  bool painted = false;
+  for (auto _ : state) {
+    const QImage& shot = bar.Snapshot();
+    painted = !shot.isNull();
+    benchmark::DoNotOptimize(shot.constBits());
+  }
+  if (!painted) state.SkipWithError("the bar painted nothing");
 }
 BENCHMARK(BM_WholeBar);
 
@@ -42,6 +50,8 @@ void BM_PositionStep(benchmark::State& state) {
     p = (p + 1) % 1000;
     bar.SetPosition(p);
   }
+  if (state.iterations() > 0 && bar.Position() != p)
+    state.SkipWithError("the position was not taken");
 }
 BENCHMARK(BM_PositionStep);
 
@@ -50,7 +60,5 @@ BENCHMARK(BM_PositionStep);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return tarnick::bench::RunBenchmarks(argc, argv);
 }

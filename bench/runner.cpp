@@ -79,15 +79,28 @@ std::vector<std::string> MakeSources(const QTemporaryDir& dir, int files) {
   for (int i = 0; i < files; ++i) {
     const QString path = dir.filePath(QString("in/clip %1.avi").arg(i));
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("source");
+    if (!f.open(QIODevice::WriteOnly) || f.write("source") != 6) return {};
     sources.push_back(path.toStdString());
   }
   return sources;
 }
 
-void CountPasses(benchmark::State& state, int passes) {
-  if (passes == 0) state.SkipWithError("no pass ran: nothing was measured");
+// Runs the plan once per round; a round that ran fewer passes than its plan
+// (a source refused, a run failed) stops the benchmark, as its time would
+// not be that of the passes counted.
+void RunRounds(benchmark::State& state, const std::function<BatchPlan()>& makePlan,
+               IEncoderRunner& runner, IFileOps& files) {
+  int passes = 0;
+  for (auto _ : state) {
+    const BatchPlan plan = makePlan();
+    const int planned = static_cast<int>(plan.Passes.size());
+    const int ran = RunPlan(plan, runner, files);
+    passes += ran;
+    if (planned == 0 || ran != planned) {
+      state.SkipWithError("a round ran fewer passes than planned: nothing comparable was measured");
+      break;
+    }
+  }
   state.SetItemsProcessed(passes);
   state.counters["s_per_pass"] = benchmark::Counter(
       static_cast<double>(passes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -101,13 +114,16 @@ void BM_RunnerOwnCostPerPass(benchmark::State& state) {
   s.TwoPass = state.range(0) == 2;
   s.SideThumbnail = false;
   const std::vector<std::string> sources = MakeSources(dir, 50);
+  if (sources.empty()) {
+    state.SkipWithError("the sources could not be made");
+    return;
+  }
   InstantRunner runner;
   AlwaysThere files;
-  int passes = 0;
-  for (auto _ : state)
-    passes += RunPlan(MakeBatchPlan(sources, s, dir.path().toStdString(), files, PathStyle::Posix),
-                      runner, files);
-  CountPasses(state, passes);
+  RunRounds(
+      state,
+      [&] { return MakeBatchPlan(sources, s, dir.path().toStdString(), files, PathStyle::Posix); },
+      runner, files);
 }
 BENCHMARK(BM_RunnerOwnCostPerPass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -121,11 +137,9 @@ void BM_RunnerWithProcessesPerPass(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) sources.push_back(f.MakeFile("clip" + std::to_string(i) + ".avi"));
   EncoderRunner runner(f.Folder(), f.Path("stderr.log"));
   FileOps files;
-  int passes = 0;
-  for (auto _ : state)
-    passes +=
-        RunPlan(MakeBatchPlan(sources, s, f.Folder(), files, PathStyle::Posix), runner, files);
-  CountPasses(state, passes);
+  RunRounds(
+      state, [&] { return MakeBatchPlan(sources, s, f.Folder(), files, PathStyle::Posix); }, runner,
+      files);
 }
 BENCHMARK(BM_RunnerWithProcessesPerPass)
     ->Unit(benchmark::kMillisecond)
@@ -196,8 +210,12 @@ void BM_WaitingCpuDuringTenSecondEncode(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     double before = CpuSeconds();
-    testsupport::RunAndWait(runner, run);
+    const testsupport::RunResult r = testsupport::RunAndWait(runner, run);
     cpu += CpuSeconds() - before;
+    if (!r.Ended || r.Outcome.ExitCode != 0 || !QFile::exists(QString::fromStdString(run.Output))) {
+      state.SkipWithError("the encode did not run to its end");
+      break;
+    }
     wall += static_cast<double>(t.elapsed()) / 1000.0;
   }
   state.counters["cpu_s"] = cpu;
@@ -249,7 +267,11 @@ void BM_RunReturnsWhenTheEncoderEnds(benchmark::State& state) {
     }
     const double alone = static_cast<double>(t.nsecsElapsed()) / 1e6;
     t.restart();
-    testsupport::RunAndWait(runner, run);
+    const testsupport::RunResult r = testsupport::RunAndWait(runner, run);
+    if (!r.Ended) {
+      state.SkipWithError("the run's end was never heard");
+      break;
+    }
     const double through = static_cast<double>(t.nsecsElapsed()) / 1e6;
     bare.push_back(alone);
     late.push_back(through - alone);

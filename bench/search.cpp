@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BenchMain.h"
 #include "BenchTemp.h"
 #include "app/Searchfile.h"
 
@@ -48,6 +49,9 @@ void BM_SearchTree(benchmark::State& state) {
     found = 0;
     benchmark::DoNotOptimize(search.Search());
   }
+  // 100,000 files and 1,000 folders below the root.
+  if (found < 101'000 || search.FolderList().size() != 1'001)
+    state.SkipWithError("the search did not find the tree");
   state.counters["entries"] = static_cast<double>(found);
   state.counters["folders"] = static_cast<double>(search.FolderList().size());
 }
@@ -55,4 +59,4 @@ BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TARNICK_BENCHMARK_MAIN()

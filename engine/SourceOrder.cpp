@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace tarnick {
 namespace {
@@ -140,6 +141,31 @@ void SortSourcePaths(std::vector<std::string>& paths) {
   std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
     return CompareSourcePaths(a, b) < 0;
   });
+}
+
+std::vector<std::size_t> MergeSourcePaths(std::vector<std::string>& sorted,
+                                          std::vector<std::string> taken) {
+  std::vector<std::size_t> rows;
+  if (taken.empty()) return rows;
+  SortSourcePaths(taken);
+  rows.reserve(taken.size());
+  std::vector<std::string> merged;
+  merged.reserve(sorted.size() + taken.size());
+  auto old = sorted.begin();
+  for (std::string& path : taken) {
+    // A few paths into a long list: looked up, not compared with every entry.
+    auto end = std::upper_bound(old, sorted.end(), path,
+                                [](const std::string& p, const std::string& item) {
+                                  return CompareSourcePaths(p, item) < 0;
+                                });
+    std::move(old, end, std::back_inserter(merged));
+    old = end;
+    rows.push_back(merged.size());
+    merged.push_back(std::move(path));
+  }
+  std::move(old, sorted.end(), std::back_inserter(merged));
+  sorted = std::move(merged);
+  return rows;
 }
 
 }  // namespace tarnick

@@ -24,4 +24,12 @@ std::size_t SourceInsertPosition(const std::vector<std::string>& sorted, std::st
 // Puts a list in this order, keeping the arrival order of equal paths.
 void SortSourcePaths(std::vector<std::string>& paths);
 
+// Adds `taken` (in arrival order) to a list already in this order, in the
+// order that inserting them one at a time gives: each after the equal paths
+// already there and after equal ones taken before it. Returns the rows the
+// taken paths now hold, ascending. One sort of the taken and one pass over
+// the list, however many are taken: O(n + k log k), never n per path.
+std::vector<std::size_t> MergeSourcePaths(std::vector<std::string>& sorted,
+                                          std::vector<std::string> taken);
+
 }  // namespace tarnick

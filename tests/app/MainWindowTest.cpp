@@ -454,6 +454,102 @@ TEST_F(IntakeTest, LaterTakeMergesInTheOrderOfOneInsertAtATime) {
   EXPECT_EQ(w->Sources(), oneByOne);
 }
 
+// Files and folders given one at a time, however they come: the order of
+// one insert at a time over what each path found, in the order found.
+// Equal names (case ignored) keep the order they came in, a file given
+// twice or also found in a given folder is listed each time, and a folder's
+// subfolders are listed as entries of their own.
+TEST_F(IntakeTest, MixedFilesAndFoldersGivenOneByOneKeepTheListOrder) {
+  const std::string upper = Touch("B.avi"), lower = Touch("b.avi");
+  const std::string va = Touch("v/a.avi"), vb = Touch("v/B.avi"), vc = Touch("v/sub/c.avi");
+  const std::string v = folder + "/v", sub = folder + "/v/sub";
+  const std::vector<std::string> given = {upper, v + "/", lower, folder + "/missing.avi",
+                                          upper, va};
+  const std::vector<std::string> listed = {upper, lower, upper, va, va, vb, sub, vc};
+  enum Way { CommandLine, OneDrop, DropEach, EachOnItsOwn };
+  for (Way way : {CommandLine, OneDrop, DropEach, EachOnItsOwn}) {
+    args = way == CommandLine ? given : std::vector<std::string>{};
+    auto w = Started();
+    if (way == OneDrop) w->TakeDroppedPaths(given);
+    for (const std::string& p : given) {
+      if (way == DropEach) w->TakeDroppedPaths({p});
+      if (way == EachOnItsOwn) w->TakeSourcePath(p);
+    }
+    EXPECT_EQ(w->Sources(), listed) << "way " << way;
+    ASSERT_EQ(w->ListBox1->count(), static_cast<int>(listed.size())) << "way " << way;
+    for (int i = 0; i < w->ListBox1->count(); ++i)
+      EXPECT_EQ(w->ListBox1->item(i)->text().toStdString(), listed[static_cast<std::size_t>(i)])
+          << "way " << way << " row " << i;
+    EXPECT_FALSE(w->Panel11->isVisibleTo(w.get())) << "way " << way;
+    EXPECT_TRUE(w->Button10->isEnabled()) << "way " << way;
+  }
+}
+
+// What the list box is told, counted through its model: a take inserts its
+// own rows and nothing else, whatever the number of paths in it. Filled
+// anew after every path, n paths one by one would insert about n*n/2 rows.
+struct ListChanges {
+  int Inserts = 0, InsertedRows = 0, RemovedRows = 0, Resets = 0;
+  // Ends the connections with the counter, before the window goes.
+  QObject context;
+  explicit ListChanges(QListWidget& list) {
+    QAbstractItemModel* m = list.model();
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, &context,
+                     [this](const QModelIndex&, int a, int b) {
+                       ++Inserts;
+                       InsertedRows += b - a + 1;
+                     });
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, &context,
+                     [this](const QModelIndex&, int a, int b) { RemovedRows += b - a + 1; });
+    QObject::connect(m, &QAbstractItemModel::modelReset, &context, [this] { ++Resets; });
+  }
+};
+
+TEST_F(IntakeTest, ATakeChangesTheListByItsNewRowsOnly) {
+  std::vector<std::string> many, few;
+  for (int i = 0; i < 300; ++i) many.push_back(Touch("m/clip " + std::to_string(i) + ".avi"));
+  for (int i = 0; i < 300; ++i) Touch("n/clip " + std::to_string(i) + ".avi");
+  for (const char* name : {"a.avi", "x.avi", "y.avi"}) few.push_back(Touch(name));
+
+  // 300 paths one by one on the command line: one fill of 300 rows.
+  args = many;
+  auto w = Make();
+  ListChanges first(*w->ListBox1);
+  w->FormActivate();
+  EXPECT_EQ(w->ListBox1->count(), 300);
+  EXPECT_EQ(first.InsertedRows, 300);
+  EXPECT_EQ(first.Inserts, 1);
+  EXPECT_EQ(first.RemovedRows, 0);
+
+  // A few onto the long list: three rows, no refill; the current entry
+  // stays selected.
+  w->ListBox1->setCurrentRow(5);
+  const std::string current = w->ListBox1->currentItem()->text().toStdString();
+  ListChanges later(*w->ListBox1);
+  w->TakeDroppedPaths(few);
+  EXPECT_EQ(later.InsertedRows, 3);
+  EXPECT_EQ(later.Inserts, 2);  // a.avi alone, x and y next to each other
+  EXPECT_EQ(later.RemovedRows, 0);
+  EXPECT_EQ(later.Resets, 0);
+  EXPECT_EQ(w->ListBox1->currentItem()->text().toStdString(), current);
+
+  // Many more (a folder of 300, before the current entry) fill the box in
+  // one go, the current entry still current.
+  w->ListBox1->setCurrentRow(301);
+  const std::string x = w->ListBox1->currentItem()->text().toStdString();
+  EXPECT_EQ(x, few[1]);
+  ListChanges refill(*w->ListBox1);
+  w->TakeDroppedPaths({folder + "/n"});
+  EXPECT_EQ(w->ListBox1->count(), 603);
+  EXPECT_EQ(refill.Inserts, 1);
+  EXPECT_EQ(refill.InsertedRows, 603);
+  EXPECT_LE(refill.Resets, 1);
+  EXPECT_EQ(w->ListBox1->currentRow(), 601);
+  for (int i = 0; i < w->ListBox1->count(); ++i)
+    ASSERT_EQ(w->ListBox1->item(i)->text().toStdString(), w->Sources()[static_cast<std::size_t>(i)])
+        << i;
+}
+
 TEST_F(IntakeTest, SameFileTwiceIsListedTwiceAndDelEmptiesTheList) {
   std::string f = Touch("x.avi");
   auto w = Started();

@@ -83,5 +83,66 @@ TEST(SourceOrder, SortingAndInsertingOneByOneAgree) {
   EXPECT_EQ(inserted, sorted);
 }
 
+// What one insert at a time gives, the rule a merge must keep.
+std::vector<std::string> InsertedOneByOne(std::vector<std::string> list,
+                                          const std::vector<std::string>& taken) {
+  for (const std::string& p : taken)
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(SourceInsertPosition(list, p)), p);
+  return list;
+}
+
+TEST(SourceOrder, MergeGivesTheOrderOfOneInsertAtATime) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> list;  // already in order
+    std::vector<std::string> taken;
+    std::vector<std::size_t> rows;
+  } cases[] = {
+      {"into an empty list", {}, {"b", "A", "a", "c"}, {0, 1, 2, 3}},
+      {"nothing taken", {"a", "b"}, {}, {}},
+      {"equal ones after those there, in arrival order",
+       {"/x/B.avi", "/x/c.avi"},
+       {"/x/b.AVI", "/x/a.avi", "/x/b.avi"},
+       {0, 2, 3}},
+      {"all after the list", {"a", "b"}, {"d", "c"}, {2, 3}},
+      {"all before the list", {"m", "n"}, {"b", "a"}, {0, 1}},
+      {"the same path again", {"/v/x.avi"}, {"/v/x.avi", "/v/x.avi"}, {1, 2}},
+      {"between every entry", {"b", "d", "f"}, {"g", "e", "c", "a"}, {0, 2, 4, 6}},
+      {"letters of other scripts",
+       {"/o/ä.avi", "/o/Ж.avi"},
+       {"/o/ж.avi", "/o/Ä.avi", "/o/A.avi"},
+       {0, 2, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> list = c.list;
+    const std::vector<std::size_t> rows = MergeSourcePaths(list, c.taken);
+    EXPECT_EQ(list, InsertedOneByOne(c.list, c.taken)) << c.what;
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+}
+
+// Many takes of many paths, equal ones among them, against the rule; the
+// rows name the taken paths where they landed.
+TEST(SourceOrder, RepeatedMergesAgreeWithInsertingEveryPath) {
+  const char* const names[] = {"a", "A", "b", "B", "é", "É", "ab", "aB", "z", "\xff"};
+  std::vector<std::string> merged, inserted;
+  unsigned seed = 7;
+  for (int take = 0; take < 40; ++take) {
+    std::vector<std::string> taken;
+    for (int i = take % 7; i > 0; --i) {
+      seed = seed * 1103515245u + 12345u;
+      taken.push_back(std::string("/f/") + names[(seed >> 16) % std::size(names)] + ".avi");
+    }
+    const std::vector<std::size_t> rows = MergeSourcePaths(merged, taken);
+    inserted = InsertedOneByOne(inserted, taken);
+    ASSERT_EQ(merged, inserted) << "take " << take;
+    ASSERT_EQ(rows.size(), taken.size());
+    std::vector<std::string> landed, sortedTaken = taken;
+    for (std::size_t r : rows) landed.push_back(merged[r]);
+    SortSourcePaths(sortedTaken);
+    EXPECT_EQ(landed, sortedTaken) << "take " << take;
+  }
+}
+
 }  // namespace
 }  // namespace tarnick
