@@ -458,10 +458,13 @@ TEST_F(CliProcess, EveryNameReachesTheEncoderWhole) {
         EXPECT_NE(Probe(stem + ".jpg", "stream=width,height").find("width=160\nheight=120"),
                   std::string::npos);
       }
-      // What runs is shown with the same bytes; the described line keeps
-      // the name as given.
-      EXPECT_NE(dry.Out.find(" -i '" + folder + "/" + n + "' "), std::string::npos) << dry.Out;
-      EXPECT_NE(described.Out.find(" -i \"" + n + "\" "), std::string::npos) << described.Out;
+      // What runs is shown as a shell reads back the same bytes (bytes
+      // that are no UTF-8 escaped); the described line keeps the name as
+      // given, escaped the same way.
+      EXPECT_NE(dry.Out.find(" -i " + ShellQuoted({folder + "/" + n}) + " "), std::string::npos)
+          << dry.Out;
+      EXPECT_NE(described.Out.find(" -i \"" + PrintableText(n) + "\" "), std::string::npos)
+          << described.Out;
     }
   }
 }
@@ -731,7 +734,7 @@ TEST_F(CliProcess, FaultTable) {
        },
        0,
        ExitFailed,
-       {"0 converted, 1 failed", "Not a directory"}},
+       {"0 converted, 0 failed, 1 skipped", "out could not be created: Not a directory"}},
       {"output folder read-only",
        {},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
