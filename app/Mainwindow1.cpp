@@ -291,6 +291,10 @@ void TMainForm1::FormActivate() {
   SettingsLoad load = LoadStoredSettings(FOptions.SettingsFile, ReadStoredSettings(), PresetLines(),
                                          FPlaces.OutputFolder);
   SetStoredSettings(load.Settings);
+  if (!load.Unread.empty() && !FSettingsUnread) {
+    FSettingsUnread = true;
+    ShowMessage(load.Unread + "\n設定は保存されません。");
+  }
   // A failing preset ends the load: the next activation tries again.
   if (load.Error) throw *load.Error;
   // The command line's files after the settings, then marked as loaded.
@@ -299,8 +303,14 @@ void TMainForm1::FormActivate() {
 }
 
 bool TMainForm1::FormClose() {
+  // A file this program refused to read is not one to write; closing must
+  // not wait on it.
+  if (FSettingsUnread) return true;
   try {
-    SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
+    const std::vector<std::string> leftOut =
+        SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
+    // The others are saved; which one was not is told, and the window closes.
+    if (!leftOut.empty()) ShowMessage(LeftOutKeysMessage(FPlaces.SettingsFile, leftOut));
     return true;
   } catch (...) {
     ShowException(std::current_exception());

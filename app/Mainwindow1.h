@@ -185,6 +185,8 @@ class TMainForm1 : public QWidget, public ISourceIntakeHost {
   void TakePaths(const std::vector<std::string>& paths);
   void FillSourceList();
   int FTag = 0;
+  // The settings file is there but was not read: it is never saved over.
+  bool FSettingsUnread = false;
   bool FActivationSeen = false;
   // The message of the last failed load: closing its error box activates
   // the window again, and the same failure is not shown over and over.

@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "engine/PathStyle.h"
 #include "engine/Preset.h"
 #include "platform/DirectoryListing.h"
+#include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
 
@@ -36,6 +38,17 @@ std::string PresetListText(const std::vector<std::string>& lines) {
 }
 
 namespace {
+
+// A regular file beyond `limit` bytes: its message names the limit.
+bool TooLarge(const std::string& path, std::size_t limit) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return !error && size > limit;
+}
+
+std::string LargerThan(std::size_t limit) {
+  return "larger than " + std::to_string(MebiBytes(limit)) + " MiB";
+}
 
 int Usage(const CliEnvironment& env, const std::string& message) {
   env.Err << "tarnick-cli: " << PrintableText(message) << "\n";
@@ -91,7 +104,9 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
     presetLines = ReadTextFileLines(profilePath);
   } catch (const Exception&) {
     return Usage(env, (options.ProfileFile ? "--profile: " : "") + profilePath +
-                          ": cannot be opened or read");
+                          (TooLarge(profilePath, MaxTextFileBytes)
+                               ? ": not read: " + LargerThan(MaxTextFileBytes)
+                               : ": cannot be opened or read"));
   }
   if (options.ListPresets) {
     env.Out << PresetListText(presetLines);
@@ -105,9 +120,11 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
     return Usage(env, "--settings: " + settingsPath + ": no such file");
 
   ConversionSettings settings;
+  bool unread = false;
   try {
-    settings = LoadCliSettings(presetLines, env.Places.OutputFolder, options,
-                               [&] { return OpenSettingsForReading(settingsPath); });
+    settings = LoadCliSettings(
+        presetLines, env.Places.OutputFolder, options,
+        [&] { return OpenSettingsForReading(settingsPath); }, &unread);
   } catch (const UsageError& e) {
     return Usage(env, e.what());
   } catch (const PresetColumnError& e) {
@@ -115,6 +132,15 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
                           QuotedPart(e.Message()) + " is not an integer");
   } catch (const Exception&) {
     return Usage(env, settingsPath + ": the settings cannot be read");
+  }
+  if (unread) {
+    const std::string why =
+        settingsPath + ": not read: " +
+        (TooLarge(settingsPath, MaxSettingsFileBytes) ? LargerThan(MaxSettingsFileBytes)
+                                                      : "no regular file");
+    // Asked for by name, it must be read; the stored one is only a default.
+    if (options.SettingsFile) return Usage(env, "--settings: " + why);
+    env.Err << "tarnick-cli: warning: " << PrintableText(why) << "; its settings are not used\n";
   }
   WarnClamped(env, options, settings);
 

@@ -49,11 +49,13 @@ int ResolvePresetOption(const std::vector<std::string>& lines, const std::string
 
 ConversionSettings LoadCliSettings(const std::vector<std::string>& lines,
                                    const std::string& defaultOutputFolder,
-                                   const CliOptions& options, const SettingsFileOpener& open) {
+                                   const CliOptions& options, const SettingsFileOpener& open,
+                                   bool* unread) {
   // Resolved first, so a bad name fails before anything is read.
   std::optional<int> chosen;
   if (options.Preset) chosen = ResolvePresetOption(lines, *options.Preset);
   SettingsLoad load = LoadStoredSettings(open, StoredSettings{}, lines, defaultOutputFolder);
+  if (unread) *unread = !load.Unread.empty();
   if (load.Error) throw PresetColumnError(*load.Error, load.Settings.PresetIndex);
   ConversionSettings settings = std::move(load.Settings.Conversion);
   if (chosen) {

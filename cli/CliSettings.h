@@ -34,10 +34,13 @@ class PresetColumnError : public EConvertError {
 // then the stored values over it, the output folder, the options); then a
 // preset the options name is applied as if chosen from the window's list,
 // so its values replace the stored ones; then the options' own values.
-// Raises PresetColumnError, and UsageError for a bad --preset.
+// Raises PresetColumnError, and UsageError for a bad --preset. A settings
+// file that is there but was not read sets `unread` (when given) and counts
+// as empty.
 ConversionSettings LoadCliSettings(const std::vector<std::string>& presetLines,
                                    const std::string& defaultOutputFolder,
-                                   const CliOptions& options, const SettingsFileOpener& open);
+                                   const CliOptions& options, const SettingsFileOpener& open,
+                                   bool* unread = nullptr);
 
 // The options' values over the settings, held in the controls' ranges.
 ConversionSettings ApplyOptionValues(ConversionSettings settings, const CliOptions& options);

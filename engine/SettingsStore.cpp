@@ -125,7 +125,7 @@ std::string SettingsFilePath(PathStyle style, std::string_view programFolder) {
 SettingsLoad LoadStoredSettings(const ISettingsFile& file, StoredSettings current,
                                 const std::vector<std::string>& presetLines,
                                 std::string_view defaultOutputFolder) {
-  SettingsLoad load{std::move(current), std::nullopt};
+  SettingsLoad load{std::move(current), std::nullopt, file.Unread()};
   StoredSettings& s = load.Settings;
   for (const SettingsKey& key : SettingsKeys) {
     if (auto text = file.ReadText(key.Section, key.Key)) key.Form.Read(s, *text);
@@ -151,16 +151,33 @@ SettingsLoad LoadStoredSettings(const SettingsFileOpener& open, StoredSettings c
   return LoadStoredSettings(*file, std::move(current), presetLines, defaultOutputFolder);
 }
 
-void SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file) {
-  for (const SettingsKey& key : SettingsKeys)
-    if (!file.WriteText(key.Section, key.Key, key.Form.Write(settings))) WriteFailed(file.Path());
+std::vector<std::string> SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file) {
+  std::vector<std::string> leftOut;
+  for (const SettingsKey& key : SettingsKeys) {
+    const std::string value = key.Form.Write(settings);
+    if (value.find_first_of("\r\n") != std::string::npos) {
+      leftOut.push_back("[" + std::string(key.Section) + "] " + std::string(key.Key));
+      continue;
+    }
+    if (!file.WriteText(key.Section, key.Key, value)) WriteFailed(file.Path());
+  }
+  return leftOut;
 }
 
-void SaveStoredSettings(const StoredSettings& settings, const SettingsFileOpener& open) {
+std::vector<std::string> SaveStoredSettings(const StoredSettings& settings,
+                                            const SettingsFileOpener& open) {
   FileLease file(open());
-  SaveStoredSettings(settings, *file);
+  std::vector<std::string> leftOut = SaveStoredSettings(settings, *file);
   std::string path = file->Path();
   if (!file.Release()) WriteFailed(path);
+  return leftOut;
+}
+
+std::string LeftOutKeysMessage(const std::string& path, const std::vector<std::string>& keys) {
+  std::string names;
+  for (const std::string& k : keys) names += (names.empty() ? "" : ", ") + k;
+  return FormatMessage("%s に改行を含む値は保存できないため、次の値を保存しませんでした: ", path) +
+         names;
 }
 
 }  // namespace tarnick

@@ -33,6 +33,9 @@ class ISettingsFile {
   // Ends the use of the file and puts what was written on the disk; false
   // when that fails.
   virtual bool Release() = 0;
+  // Why a file that is there was not read (too large, no regular file);
+  // empty when it was read or is missing.
+  virtual std::string Unread() const { return {}; }
 };
 
 using SettingsFileOpener = std::function<std::unique_ptr<ISettingsFile>()>;
@@ -47,6 +50,9 @@ std::string SettingsFilePath(PathStyle style, std::string_view programFolder);
 struct SettingsLoad {
   StoredSettings Settings;
   std::optional<EConvertError> Error;
+  // The file is there but was not read (see ISettingsFile::Unread): the
+  // values before stand, and the file must not be saved over.
+  std::string Unread;
 };
 
 // The load of the first activation, over `current` (what the window shows
@@ -66,11 +72,18 @@ SettingsLoad LoadStoredSettings(const SettingsFileOpener& open, StoredSettings c
                                 const std::vector<std::string>& presetLines,
                                 std::string_view defaultOutputFolder);
 
-// Every close's save: the keys in the load's order. A key that cannot be
-// written stops the save with EFileError "%s に書き込めません".
-void SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file);
+// Every close's save: the keys in the load's order. A value the file's line
+// form cannot hold (a line break, reachable through a volume's name) is
+// left out and the others are saved; the keys left out are answered as
+// "[Section] Key". A key that cannot be written otherwise stops the save
+// with EFileError "%s に書き込めません".
+std::vector<std::string> SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file);
 // The same on a file opened for the save; a failed flush when it is
 // released raises the same error.
-void SaveStoredSettings(const StoredSettings& settings, const SettingsFileOpener& open);
+std::vector<std::string> SaveStoredSettings(const StoredSettings& settings,
+                                            const SettingsFileOpener& open);
+
+// The message of a save that left keys out: the file, then the keys.
+std::string LeftOutKeysMessage(const std::string& path, const std::vector<std::string>& keys);
 
 }  // namespace tarnick

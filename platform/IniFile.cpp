@@ -106,11 +106,19 @@ bool ValidKeyName(std::string_view s) {
 // The file's bytes: nullopt when it exists and cannot be read (or is no
 // regular file of at most MaxSettingsFileBytes), the empty text when it does
 // not exist.
-std::optional<std::string> ReadBytes(const std::string& path, bool& exists) {
+std::optional<std::string> ReadBytes(const std::string& path, bool& exists,
+                                     std::string* why = nullptr) {
   std::string bytes;
   FileReadResult result = ReadRegularFile(path, MaxSettingsFileBytes, bytes);
   exists = result != FileReadResult::Missing;
-  if (result == FileReadResult::Refused) return std::nullopt;
+  if (result == FileReadResult::TooLarge) {
+    if (why) *why = FileTooLargeText(AbsolutePath(path), MaxSettingsFileBytes);
+    return std::nullopt;
+  }
+  if (result == FileReadResult::Refused) {
+    if (why) *why = FormatMessage("ファイル %s は開けません", AbsolutePath(path));
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -311,7 +319,8 @@ void IniFile::Apply(std::vector<Line>& lines, const IniEntry& entry) {
 
 void IniFile::Load() {
   bool exists = false;
-  auto bytes = ReadBytes(FPath, exists);
+  FUnread.clear();
+  auto bytes = ReadBytes(FPath, exists, &FUnread);
   FLines = Parse(bytes.value_or(std::string()), FBom);
   FPending.clear();
 }

@@ -12,9 +12,9 @@ namespace tarnick {
 // The longest text a settings read gives back (a 2048-byte buffer with its
 // terminating zero); longer values are cut at a character boundary.
 inline constexpr std::size_t MaxIniTextBytes = 2047;
-// The largest settings file read; a longer one (or one that is no regular
-// file) reads as empty and is never replaced.
-inline constexpr std::size_t MaxSettingsFileBytes = 1u << 20;
+// The largest settings file read, read whole; a longer one (or one that is
+// no regular file) reads as empty, says so (Unread), and is never replaced.
+inline constexpr std::size_t MaxSettingsFileBytes = 64u << 20;
 
 // One value to write, for writing several in a given order.
 struct IniEntry {
@@ -78,6 +78,10 @@ class IniFile {
   // In the order given.
   void WriteEntries(const std::vector<IniEntry>& entries);
 
+  // Why the last Load() read nothing of a file that is there: too large
+  // (the message names the limit) or no regular file. Empty otherwise.
+  const std::string& Unread() const { return FUnread; }
+
   // True when values were written since the last Load() or Save().
   bool Modified() const { return !FPending.empty(); }
 
@@ -104,6 +108,7 @@ class IniFile {
   std::vector<Line> FLines;
   bool FBom = false;
   std::vector<IniEntry> FPending;
+  std::string FUnread;
 };
 
 // One-shot helpers: each opens the file afresh.

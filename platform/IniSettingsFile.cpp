@@ -27,6 +27,10 @@ bool TIniSettingsFile::WriteText(std::string_view section, std::string_view key,
   }
 }
 
+std::string TIniSettingsFile::Unread() const {
+  return FFile.Unread();
+}
+
 bool TIniSettingsFile::Release() {
   // A load writes nothing and must not touch the file.
   if (!FFile.Modified()) return true;

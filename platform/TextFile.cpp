@@ -40,8 +40,8 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t limit, std::
                                                  : FileReadResult::Refused;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileReadResult::Refused;
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
-    return FileReadResult::Refused;
+  if (st.st_size < 0) return FileReadResult::Refused;
+  if (static_cast<unsigned long long>(st.st_size) > limit) return FileReadResult::TooLarge;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
@@ -55,17 +55,28 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t limit, std::
     // A file that grows while it is read is held to the same limit.
     if (bytes.size() + static_cast<std::size_t>(n) > limit) {
       bytes.clear();
-      return FileReadResult::Refused;
+      return FileReadResult::TooLarge;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return FileReadResult::Read;
 }
 
+std::string FileTooLargeText(const std::string& path, std::size_t limit) {
+  return "ファイル " + path + " は " + std::to_string(MebiBytes(limit)) +
+         " MB を超えているため開けません";
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
-  if (ReadRegularFile(path, MaxTextFileBytes, bytes) != FileReadResult::Read)
-    throw EFileError(FormatMessage("ファイル %s は開けません", path));
+  switch (ReadRegularFile(path, MaxTextFileBytes, bytes)) {
+    case FileReadResult::Read:
+      break;
+    case FileReadResult::TooLarge:
+      throw EFileError(FileTooLargeText(path, MaxTextFileBytes));
+    default:
+      throw EFileError(FormatMessage("ファイル %s は開けません", path));
+  }
   return bytes;
 }
 

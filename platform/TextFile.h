@@ -6,11 +6,17 @@
 namespace tarnick {
 
 inline constexpr std::size_t MaxTextLineBytes = 4096;
-// The largest text file read (profile.txt); anything beyond is no text file.
-inline constexpr std::size_t MaxTextFileBytes = 16u << 20;
+// The largest text file read (profile.txt), read whole: a generous bound
+// that still keeps a link to a huge file from taking the memory.
+inline constexpr std::size_t MaxTextFileBytes = 64u << 20;
 
-// What reading a file gave.
-enum class FileReadResult { Read, Missing, Refused };
+// What reading a file gave. TooLarge: a regular file beyond the limit.
+enum class FileReadResult { Read, Missing, Refused, TooLarge };
+
+// The limit in whole MiB, for messages.
+inline std::size_t MebiBytes(std::size_t bytes) {
+  return bytes >> 20;
+}
 
 // Reads a whole regular file of at most `limit` bytes into `bytes`. Opened
 // without blocking and checked with fstat, so a named pipe, a device (a link
@@ -18,9 +24,12 @@ enum class FileReadResult { Read, Missing, Refused };
 // file longer than `limit`. Missing: no entry (or a dangling link).
 FileReadResult ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
 
+// The message of a file beyond `limit` bytes, naming the limit.
+std::string FileTooLargeText(const std::string& path, std::size_t limit);
+
 // Reads a whole file as bytes (at most MaxTextFileBytes). Raises EFileError
-// with "ファイル %s は開けません" when it cannot be opened or read, or is no
-// regular file of that size.
+// with "ファイル %s は開けません" when it cannot be opened or read or is no
+// regular file, and with a message naming the limit when it is larger.
 std::string ReadFileBytes(const std::string& path);
 
 // Splits text into lines: CR LF, a lone CR and a lone LF each end a line; a

@@ -28,7 +28,9 @@
 #include "engine/Exception.h"
 #include "engine/Preset.h"
 #include "engine/SourceOrder.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramPlaces.h"
+#include "platform/TextFile.h"
 #include "support/SharedRuleCases.h"
 #include "toolkit/BevelLine.h"
 #include "toolkit/Button.h"
@@ -281,6 +283,69 @@ TEST_F(MainWindowTest, UnwritableSettingsKeepTheWindowOpen) {
   QDir().rmdir(QString::fromStdString(Ini()));
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(QFile::exists(QString::fromStdString(Ini())));
+}
+
+// A settings file of a few MiB (a long comment, other programs' sections)
+// is read whole; one beyond the bound is named with the bound, left as it
+// is, and never holds up closing.
+TEST_F(MainWindowTest, LargeSettingsFilesAreReadWholeOrLeftAloneWithAMessage) {
+  WriteIni("[SET1]\r\nC0=2\r\n;" + std::string(2u << 20, 'x') + "\r\n[SET2]\r\nC12=1\r\n");
+  {
+    auto w = Started();
+    EXPECT_EQ(w->C2_00->ItemIndex(), 2);
+    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_TRUE(dialogs.Boxes.empty());
+  }
+  const std::string huge = "[SET1]\r\nC0=2\r\n;" + std::string(MaxSettingsFileBytes, 'x') + "\r\n";
+  WriteIni(huge);
+  auto w = Started();
+  w->show();
+  EXPECT_EQ(w->C2_00->ItemIndex(), 1);  // the first preset, as without a file
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text,
+            "ファイル " + Ini() + " は 64 MB を超えているため開けません\n設定は保存されません。");
+  w->DigitBar1->SetPosition(12);
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(ReadAll(Ini()), huge);
+}
+
+// An output folder with a line break (a volume can be named so) cannot be
+// held by the file: the other keys are saved, the box names the one left
+// out, and the window closes.
+TEST_F(MainWindowTest, AValueTheFileCannotHoldIsLeftOutAndTheRestSaved) {
+  auto w = Started();
+  w->show();
+  w->DigitBar1->SetPosition(12);
+  w->CheckBox1->setChecked(true);
+  w->C1_03->SetText(folder + "/PSP\nVOLUME");
+  EXPECT_TRUE(w->close());
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text,
+            Ini() + " に改行を含む値は保存できないため、次の値を保存しませんでした: [SET2] C11");
+  const std::string text = ReadAll(Ini());
+  EXPECT_NE(text.find("C1=12\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("C12=1\r\nC13="), std::string::npos) << text;
+  EXPECT_EQ(text.find("C11="), std::string::npos) << text;
+}
+
+// A preset list of 20 MB is read whole.
+TEST_F(MainWindowTest, ALongPresetListIsReadWhole) {
+  const std::string line = ReadAll(TARNICK_SOURCE_DIR "/data/profile.txt");
+  std::string big;
+  while (big.size() < (20u << 20)) big += line;
+  WriteAll(folder + "/profile.txt", big);
+  auto w = Make();
+  EXPECT_GT(w->C2_00->Items().Count(), 200000);
+  big.resize((MaxTextFileBytes + 1));
+  WriteAll(folder + "/profile.txt", big);
+  try {
+    Make();
+    FAIL() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Message(),
+              "ファイル " + folder + "/profile.txt は 64 MB を超えているため開けません");
+  }
 }
 
 TEST_F(MainWindowTest, ReadOnlySettingsFileKeepsItsBytesEvenForRoot) {

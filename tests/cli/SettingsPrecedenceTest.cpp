@@ -4,7 +4,10 @@
 #include "cli/CliTestHelpers.h"
 #include "cli/Options.h"
 #include "engine/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/TextFile.h"
+
+#include <filesystem>
 #include "support/SharedRuleCases.h"
 
 namespace tarnick {
@@ -141,6 +144,58 @@ TEST_F(CliSettingsTest, CatalogueWithoutPresetsKeepsTheLayoutValues) {
   EXPECT_EQ(s.VideoKbps, 384);
   EXPECT_EQ(s.FrameRate, 12);
   EXPECT_THROW(Load("", {"--preset", "1"}, ""), UsageError);
+}
+
+}  // namespace
+}  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// Files far beyond what a person writes: a few MiB are read whole; past the
+// bound, the message names it. A settings file asked for by name must be
+// read; the stored one is passed over with a warning.
+TEST(CliLargeFiles, SettingsAndPresetsAreReadWholeUpToABoundThatIsNamed) {
+  test::ScratchDir dir;
+  const std::string presets = dir.Write("profile.txt", test::TestPresets);
+  const std::string mid =
+      dir.Write("mid.ini", "[SET1]\r\nC0=2\r\n;" + std::string(2u << 20, 'x') + "\r\n");
+  const std::string huge = dir.Write(
+      "huge.ini", "[SET1]\r\nC0=2\r\n;" + std::string(MaxSettingsFileBytes, 'x') + "\r\n");
+  const std::string a = dir.Write("a.avi", "x");
+  const std::vector<std::string> dry{"--dry-run=described", a};
+
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), dry.begin(), dry.end());
+    return test::RunIn(dir.Path(), args);
+  };
+  test::CliRun r = run({"--profile", presets, "--settings", mid});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("-s 480x272"), std::string::npos) << r.Out;  // the second preset
+
+  r = run({"--profile", presets, "--settings", huge});
+  EXPECT_EQ(r.Code, 2);
+  EXPECT_EQ(r.Err, "tarnick-cli: --settings: " + huge + ": not read: larger than 64 MiB\n");
+
+  // The stored file beside the program.
+  std::filesystem::rename(huge, dir.Path("Tarnick.ini"));
+  r = run({"--profile", presets});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "tarnick-cli: warning: " + dir.Path("Tarnick.ini") +
+                       ": not read: larger than 64 MiB; its settings are not used\n");
+  EXPECT_NE(r.Out.find("-s 320x240"), std::string::npos) << r.Out;  // the first preset
+
+  std::string list = test::TestPresets;
+  while (list.size() < (20u << 20)) list += test::TestPresets;
+  const std::string long20 = dir.Write("long.txt", list);
+  r = test::RunIn(dir.Path(), {"--profile", long20, "--list-presets"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_GT(test::Lines(r.Out).size(), 200000u);
+  list.resize(MaxTextFileBytes + 1);
+  const std::string beyond = dir.Write("beyond.txt", list);
+  r = test::RunIn(dir.Path(), {"--profile", beyond, "--list-presets"});
+  EXPECT_EQ(r.Code, 2);
+  EXPECT_EQ(r.Err, "tarnick-cli: --profile: " + beyond + ": not read: larger than 64 MiB\n");
 }
 
 }  // namespace

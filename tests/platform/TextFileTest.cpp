@@ -93,10 +93,10 @@ TEST_F(TextFileTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     FileReadResult result;
   } cases[] = {{fifo, MaxTextFileBytes, FileReadResult::Refused},
                {zero, MaxTextFileBytes, FileReadResult::Refused},
-               {big, MaxTextFileBytes, FileReadResult::Refused},
+               {big, MaxTextFileBytes, FileReadResult::TooLarge},
                {dir_.string(), MaxTextFileBytes, FileReadResult::Refused},
                {dangling, MaxTextFileBytes, FileReadResult::Missing},
-               {limitSized, 999, FileReadResult::Refused},
+               {limitSized, 999, FileReadResult::TooLarge},
                {limitSized, 1000, FileReadResult::Read}};
   for (const Case& c : cases) {
     std::string bytes = "old";
