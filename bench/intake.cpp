@@ -137,6 +137,13 @@ BENCHMARK(BM_WindowIntakeOfAFolder)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// From 1,000 to 100,000 paths, so the growth shows; three rounds each.
+void GrowingPathCounts(benchmark::internal::Benchmark* b) {
+  b->ArgName("files");
+  for (int n : {1'000, 2'000, 4'000, 8'000, 16'000, 100'000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
 // Every file on the command line: the window shown, activated, the list
 // taken and painted.
 void BM_WindowIntakeOfTheCommandLine(benchmark::State& state) {
@@ -152,16 +159,7 @@ void BM_WindowIntakeOfTheCommandLine(benchmark::State& state) {
     if (!Listed(state, w, files)) break;
   }
 }
-BENCHMARK(BM_WindowIntakeOfTheCommandLine)
-    ->ArgName("files")
-    ->Arg(1'000)
-    ->Arg(2'000)
-    ->Arg(4'000)
-    ->Arg(8'000)
-    ->Arg(16'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_WindowIntakeOfTheCommandLine)->Apply(GrowingPathCounts);
 
 // Every file in one drop onto an empty list.
 void BM_WindowIntakeOfADropOfFiles(benchmark::State& state) {
@@ -176,16 +174,7 @@ void BM_WindowIntakeOfADropOfFiles(benchmark::State& state) {
     if (!Listed(state, w, files)) break;
   }
 }
-BENCHMARK(BM_WindowIntakeOfADropOfFiles)
-    ->ArgName("files")
-    ->Arg(1'000)
-    ->Arg(2'000)
-    ->Arg(4'000)
-    ->Arg(8'000)
-    ->Arg(16'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_WindowIntakeOfADropOfFiles)->Apply(GrowingPathCounts);
 
 // `range(0)` files dropped onto a list of 100,000 (taken from a folder
 // before the timing).
