@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/TerminalLine.h"
 #include "engine/CommandLine.h"
 
 namespace tarnick {
@@ -68,9 +69,19 @@ std::string BatchReport::WithoutPath(const std::string& reason, const std::strin
   return reason;
 }
 
-std::string BatchReport::Prefix(int index, const Running& r) const {
-  return "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " + r.Label +
-         "  pass " + std::to_string(r.Pass) + "/" + std::to_string(passes_);
+BatchReport::DrawnLine BatchReport::FileLine(int index, const Running& r,
+                                             const std::string& state) const {
+  return {"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ", r.Label,
+          "  pass " + std::to_string(r.Pass) + "/" + std::to_string(passes_) + "  " + state};
+}
+
+std::string BatchReport::DrawnLine::Fitted(int columns) const {
+  const std::string whole = Whole();
+  if (DisplayWidth(whole) <= columns) return whole;
+  const int fixed = DisplayWidth(Lead) + DisplayWidth(Rest);
+  if (!Label.empty() && fixed < columns) return Lead + CutInMiddle(Label, columns - fixed) + Rest;
+  // Not even the number, pass and state fit: the line is cut at its end.
+  return CutAtEnd(Label.empty() ? whole : Lead + CutInMiddle(Label, 1) + Rest, columns);
 }
 
 void BatchReport::Event(const std::string& json) {
@@ -215,11 +226,7 @@ void BatchReport::RunEnded(int index, bool cancelled, const std::string& failure
       event = "file-done";
     }
   }
-  const std::string line = Prefix(index, r) + "  " + state;
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write(FileLine(index, r, state));
   if (event) Event(FileEvent(event, index));
 }
 
@@ -235,11 +242,7 @@ void BatchReport::PassNotRun(int index, const std::string& reason, bool skipped)
   f.Status = status;
   f.NotAVideo = skipped;
   if (f.Reason.empty()) f.Reason = reason;
-  const std::string line = Prefix(index, r) + "  " + PrintableText(f.Reason);
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write(FileLine(index, r, PrintableText(f.Reason)));
   if (first) Event(FileEvent(skipped ? "file-skipped" : "file-failed", index));
 }
 
@@ -252,12 +255,8 @@ void BatchReport::Skip(int index, const std::string& label, const std::string& s
   f.Output = output;
   f.Status = FileStatus::Skipped;
   f.Reason = reason;
-  const std::string line = "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " +
-                           PrintableText(label) + "  " + PrintableText(reason);
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write({"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ",
+         PrintableText(label), "  " + PrintableText(reason)});
   QJsonObject o{{"event", "file-skipped"}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", source);
   Put(o, "output", output);
@@ -356,17 +355,30 @@ std::string BatchReport::OverallText(double now) const {
   return text;
 }
 
-void BatchReport::Render(const std::vector<std::string>& done) {
+void BatchReport::Write(const DrawnLine& line) {
+  if (streams_.Terminal)
+    Render({line});
+  else if (streams_.Progress)
+    *streams_.Progress << line.Whole() << '\n' << std::flush;
+}
+
+void BatchReport::Render(const std::vector<DrawnLine>& done) {
   if (!streams_.Progress) return;
+  // A line as wide as the terminal would wrap, and the redraw, going up by
+  // lines, would leave its first part behind: the last column stays free.
+  const int columns = streams_.Columns ? std::max(streams_.Columns(), 2) - 1 : 0;
+  const auto text = [columns](const DrawnLine& l) {
+    return columns ? l.Fitted(columns) : l.Whole();
+  };
   std::string s;
   if (drawn_ > 1) s += "\r\x1b[" + std::to_string(drawn_ - 1) + "A";
-  for (const std::string& line : done) s += "\r\x1b[K" + line + "\n";
-  std::vector<std::string> block;
+  for (const DrawnLine& line : done) s += "\r\x1b[K" + text(line) + "\n";
+  std::vector<DrawnLine> block;
   for (const auto& [index, r] : running_)
-    if (!r.State.empty()) block.push_back(Prefix(index, r) + "  " + r.State);
-  if (!block.empty() && files_ > 1) block.push_back(OverallText(clock_()));
+    if (!r.State.empty()) block.push_back(FileLine(index, r, r.State));
+  if (!block.empty() && files_ > 1) block.push_back({"", "", OverallText(clock_())});
   for (std::size_t k = 0; k < block.size(); ++k)
-    s += (k ? "\n" : "") + std::string("\r\x1b[K") + block[k];
+    s += (k ? "\n" : "") + std::string("\r\x1b[K") + text(block[k]);
   // Lines of a bigger block drawn before are cleared.
   if (drawn_ > 1 && block.size() + done.size() < static_cast<std::size_t>(drawn_)) s += "\x1b[J";
   drawn_ = static_cast<int>(block.size());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,9 +39,10 @@ class ConsoleProgressTest : public ::testing::Test {
  protected:
   ConsoleProgressTest() { Report(false); }
   void Terminal() { Report(true); }
-  void Report(bool terminal) {
-    own_ = std::make_unique<BatchReport>(ReportStreams{&out_, &out_, nullptr, terminal}, 2, 2,
-                                         [this] { return now_; });
+  void Report(bool terminal, std::function<int()> columns = {}, int passes = 2) {
+    own_ = std::make_unique<BatchReport>(
+        ReportStreams{&out_, &out_, nullptr, terminal, std::move(columns)}, 2, passes,
+        [this] { return now_; });
   }
   static PlannedPass Pass(int i, const std::string& name, int pass) {
     PlannedPass p;
@@ -130,6 +133,129 @@ TEST_F(ConsoleProgressTest, TerminalLineUpdatesInPlaceWithPercentAndTimeLeft) {
   out_.str("");
   v.PassEnded(a, Done());
   EXPECT_EQ(out_.str(), up + in + "done in 0:10\n\x1b[J");
+}
+
+// The lines a terminal shows of what was written to it: cursor and erase
+// sequences dropped, split where the cursor goes back or down.
+std::vector<std::string> Shown(const std::string& out) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && std::isdigit(static_cast<unsigned char>(out[i]))) ++i;
+      continue;
+    }
+    if (out[i] == '\r' || out[i] == '\n') {
+      if (!lines.back().empty()) lines.emplace_back();
+      continue;
+    }
+    lines.back() += out[i];
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Columns of the names used here: ASCII, "…", and kana and kanji (which
+// take two).
+int Columns(const std::string& line) {
+  int n = 0;
+  for (unsigned char c : line) {
+    if (c < 0x80)
+      ++n;
+    else if (c >= 0xE3 && c <= 0xE9)
+      n += 2;
+    else if ((c & 0xC0) != 0x80)
+      ++n;
+  }
+  return n;
+}
+
+// Two files running side by side (two jobs), then the first one done: at
+// every width every line fits, the name gives way in its middle and the
+// number, pass and state stay whole.
+TEST_F(ConsoleProgressTest, TerminalLinesFitTheWidth) {
+  for (const std::string& name : {std::string("holiday-2025-summer-trip-to-the-coast-part-one"),
+                                  std::string("夏休みの思い出・海辺の旅行その一")}) {
+    for (int width : {40, 55, 70}) {
+      SCOPED_TRACE(name + " at " + std::to_string(width));
+      out_.str("");
+      Report(true, [&width] { return width; });
+      ConsoleProgress v(report());
+      const PlannedPass a = Pass(0, name, 1);
+      const PlannedPass b = Pass(1, name + "2", 1);
+      Start(v, a);
+      v.Progress(a, At(std::nullopt, 20.0));
+      Start(v, b);
+      v.Progress(b, At(std::nullopt, 40.0));
+      now_ += 5;
+      v.Progress(a, At(5));
+      v.Progress(b, At(2));
+      now_ += 5;
+      v.PassEnded(a, Done());
+      report().Finish();
+
+      const std::string label = name + ".avi -> " + name + ".mp4";
+      bool sawProgress = false, sawDone = false;
+      for (const std::string& line : Shown(out_.str())) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(Columns(line), width - 1);
+        for (const std::string& state :
+             {std::string("25%  0:15 left"), std::string("done in 0:10")}) {
+          const std::string tail = "  pass 1/2  " + state;
+          if (line.rfind("[1/2] ", 0) != 0 || line.size() < tail.size() ||
+              line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+          (state[0] == '2' ? sawProgress : sawDone) = true;
+          // The label is its own start and end around "…".
+          const std::string shown = line.substr(6, line.size() - 6 - tail.size());
+          const std::size_t cut = shown.find("…");
+          ASSERT_NE(cut, std::string::npos);
+          const std::string head = shown.substr(0, cut), end = shown.substr(cut + 3);
+          EXPECT_EQ(label.compare(0, head.size(), head), 0);
+          EXPECT_EQ(label.compare(label.size() - end.size(), end.size(), end), 0);
+          EXPECT_NE(end.find(".mp4"), std::string::npos);
+          EXPECT_FALSE(head.empty());
+          EXPECT_GE(Columns(line), width - 2);  // no room given away
+        }
+      }
+      EXPECT_TRUE(sawProgress) << out_.str();
+      EXPECT_TRUE(sawDone) << out_.str();
+    }
+  }
+}
+
+// The width is asked at each drawing: a resized terminal counts at once.
+TEST_F(ConsoleProgressTest, ResizedTerminalCountsFromTheNextDrawing) {
+  int width = 70;
+  Report(true, [&width] { return width; });
+  ConsoleProgress v(report());
+  const PlannedPass a = Pass(0, "holiday-2025-summer-trip-to-the-coast-part-one", 1);
+  Start(v, a);
+  v.Progress(a, At(std::nullopt, 20.0));
+  const auto widest = [this] {
+    int most = 0;
+    for (const std::string& line : Shown(out_.str())) most = std::max(most, Columns(line));
+    return most;
+  };
+  EXPECT_EQ(widest(), 69);
+  width = 40;
+  out_.str("");
+  now_ += 5;
+  v.Progress(a, At(5));
+  EXPECT_EQ(widest(), 39);
+}
+
+// Lines for a pipe are never cut, whatever width is set.
+TEST_F(ConsoleProgressTest, PipeLinesStayWhole) {
+  Report(false, [] { return 40; });
+  ConsoleProgress v(report());
+  const PlannedPass a = Pass(0, "夏休みの思い出・海辺の旅行その一", 1);
+  Start(v, a);
+  now_ += 10;
+  v.PassEnded(a, Done());
+  EXPECT_EQ(out_.str(),
+            "[1/2] 夏休みの思い出・海辺の旅行その一.avi -> 夏休みの思い出・海辺の旅行その一.mp4  "
+            "pass 1/2  done in 0:10\n");
 }
 
 TEST_F(ConsoleProgressTest, UnknownLengthShowsTimeEncoded) {
