@@ -36,6 +36,13 @@ std::string Line(const QJsonObject& o) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// The time a run still needs at the pace it kept so far; none while too
+// little is done to tell.
+std::optional<double> TimeLeft(double fraction, double took) {
+  if (!(fraction > 0.01)) return std::nullopt;
+  return took * (1 - fraction) / fraction;
+}
+
 }  // namespace
 
 BatchReport::BatchReport(ReportStreams streams, int files, int passes, Clock clock)
@@ -43,7 +50,8 @@ BatchReport::BatchReport(ReportStreams streams, int files, int passes, Clock clo
       files_(files),
       passes_(std::max(passes, 1)),
       clock_(std::move(clock)),
-      records_(static_cast<std::size_t>(std::max(files, 0))) {}
+      records_(static_cast<std::size_t>(std::max(files, 0))),
+      lengths_(records_.size()) {}
 
 double BatchReport::SteadySeconds() {
   using namespace std::chrono;
@@ -132,6 +140,7 @@ void BatchReport::RunStarted(int index, std::optional<double> duration) {
   if (it == running_.end()) return;
   Running& r = it->second;
   r.Duration = duration;
+  if (duration) lengths_[static_cast<std::size_t>(index)] = duration;
   r.RunStart = clock_();
   r.LastDraw = r.RunStart;
   r.State = duration ? "0%" : "starting";
@@ -143,23 +152,20 @@ void BatchReport::DurationFound(int index, double seconds) {
   auto it = running_.find(index);
   if (it == running_.end() || it->second.Duration || !(seconds > 0)) return;
   it->second.Duration = seconds;
+  lengths_[static_cast<std::size_t>(index)] = seconds;
   DrawProgress(index, it->second, clock_());
 }
 
 void BatchReport::DrawProgress(int index, Running& r, double now) {
   r.LastDraw = now;
-  std::optional<double> left;
-  std::optional<double> percent;
+  r.Left.reset();
   if (!r.Duration) {
     r.State = Duration(r.Encoded) + " encoded";
   } else {
     const double fraction = std::clamp(r.Encoded / *r.Duration, 0.0, 1.0);
-    percent = fraction * 100;
     r.State = std::to_string(static_cast<int>(fraction * 100)) + "%";
-    if (fraction > 0.01) {
-      left = (now - r.RunStart) * (1 - fraction) / fraction;
-      r.State += "  " + Duration(*left) + " left";
-    }
+    r.Left = TimeLeft(fraction, now - r.RunStart);
+    if (r.Left) r.State += "  " + Duration(*r.Left) + " left";
   }
   if (streams_.Terminal) Render({});
   (void)index;
@@ -178,7 +184,7 @@ void BatchReport::RunProgress(int index, double encoded, std::optional<double> f
   if (streams_.Json) {
     std::optional<double> fraction, left;
     if (r.Duration) fraction = std::clamp(encoded / *r.Duration, 0.0, 1.0);
-    if (fraction && *fraction > 0.01) left = (now - r.RunStart) * (1 - *fraction) / *fraction;
+    if (fraction) left = TimeLeft(*fraction, now - r.RunStart);
     QJsonObject o{
         {"event", "progress"},
         {"index", index + 1},
@@ -313,24 +319,36 @@ double BatchReport::Elapsed() const {
 }
 
 double BatchReport::OverallFraction() const {
-  int counted = 0;
-  double done = 0;
+  // The work is seconds of the sources, once per pass, so a long file
+  // weighs what it takes to convert. A file whose length is not known yet
+  // (not started, or the encoder has not told it) is taken to be as long as
+  // the mean of the lengths known; with none known each file weighs the same.
+  double known = 0;
+  int knownCount = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i)
+    if (records_[i].Status != FileStatus::Skipped && lengths_[i]) {
+      known += *lengths_[i];
+      ++knownCount;
+    }
+  const double mean = knownCount > 0 ? known / knownCount : 1;
+  double done = 0, total = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const FileRecord& f = records_[i];
     if (f.Status == FileStatus::Skipped) continue;
-    ++counted;
+    const double length = lengths_[i].value_or(mean);
+    total += length * passes_;
     auto it = running_.find(static_cast<int>(i));
     if (f.Status != FileStatus::Pending) {
-      done += 1;
+      done += length * passes_;  // ended: nothing of it is left to do
     } else if (it != running_.end()) {
       const Running& r = it->second;
-      const double pass = r.Duration ? std::clamp(r.Encoded / *r.Duration, 0.0, 1.0) : 0.0;
-      done += (r.Pass - 1 + pass) / passes_;
+      const double encoded = r.Duration ? std::clamp(r.Encoded, 0.0, *r.Duration) : 0.0;
+      done += (r.Pass - 1) * length + encoded;
     } else {
-      done += static_cast<double>(f.PassesRun) / passes_;
+      done += f.PassesRun * length;
     }
   }
-  return counted == 0 ? 0 : done / counted;
+  return total > 0 ? done / total : 0;
 }
 
 std::string BatchReport::OverallText(double now) const {
@@ -346,7 +364,12 @@ std::string BatchReport::OverallText(double now) const {
   const double elapsed = start_ < 0 ? 0 : now - start_;
   std::string text = "all: " + std::to_string(finished) + "/" + std::to_string(counted) +
                      " files  " + std::to_string(static_cast<int>(fraction * 100)) + "%";
-  if (fraction > 0.01) text += "  " + Duration(elapsed * (1 - fraction) / fraction) + " left";
+  if (std::optional<double> left = TimeLeft(fraction, elapsed)) {
+    // The batch ends no sooner than a file of it that is still running.
+    for (const auto& [i, r] : running_)
+      if (r.Left) left = std::max(*left, *r.Left);
+    text += "  " + Duration(*left) + " left";
+  }
   if (elapsed > 0.5 && encoded > 0) {
     char speed[32];
     std::snprintf(speed, sizeof speed, "  %.1fx", encoded / elapsed);

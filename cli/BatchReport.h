@@ -90,6 +90,7 @@ class BatchReport {
     double RunStart = 0;
     double LastDraw = -1;
     double Encoded = 0;
+    std::optional<double> Left;  // of this pass, as its line shows it
   };
 
   // A line as drawn: its label is what gives way when the line is too
@@ -119,6 +120,7 @@ class BatchReport {
   int passes_;
   Clock clock_;
   std::vector<FileRecord> records_;
+  std::vector<std::optional<double>> lengths_;  // of each source, once known
   std::map<int, Running> running_;
   double start_ = -1;
   double encodedDone_ = 0;  // seconds of the sources encoded by ended runs

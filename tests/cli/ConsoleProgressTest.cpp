@@ -258,6 +258,62 @@ TEST_F(ConsoleProgressTest, PipeLinesStayWhole) {
             "pass 1/2  done in 0:10\n");
 }
 
+// The whole batch's share and time left count seconds of the sources (once
+// per pass), not files: a short file done and a long one a quarter in is
+// not half of the batch, and the batch ends no sooner than its running file.
+TEST_F(ConsoleProgressTest, BatchTimeLeftWeighsFilesByTheirLength) {
+  struct Case {
+    int Passes;
+    double ShortLength;  // 0: no file before the long one
+    double ShortTook;    // per pass
+    double LongRan;
+    double LongEncoded;
+    std::string Own;  // the long file's state
+    std::string All;
+  };
+  const Case cases[] = {
+      // 2 + 15 of 62 s in 6 s.
+      {1, 2, 1, 5, 15, "25%  0:15 left", "all: 1/2 files  27%  0:16 left  2.8x"},
+      // Two passes: 4 + 15 of 124 s in 7 s.
+      {2, 2, 1, 5, 15, "25%  0:15 left", "all: 1/2 files  15%  0:39 left  2.7x"},
+      // The short file went fast: at the pace of the batch 0:28 would be
+      // left, but the long file alone needs 0:30.
+      {1, 2, 0.5, 10, 15, "25%  0:30 left", "all: 1/2 files  27%  0:30 left  1.6x"},
+      // The file not started is taken to be as long as the one known:
+      // 15 of 120 s in 5 s.
+      {1, 0, 0, 5, 15, "25%  0:15 left", "all: 0/2 files  12%  0:35 left  3.0x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.All);
+    now_ = 100;
+    out_.str("");
+    Report(true, {}, c.Passes);
+    ConsoleProgress v(report());
+    int index = 0;
+    if (c.ShortLength > 0) {
+      for (int pass = 1; pass <= c.Passes; ++pass) {
+        const PlannedPass s = Pass(0, "short", pass);
+        Start(v, s);
+        v.Progress(s, At(std::nullopt, c.ShortLength));
+        now_ += c.ShortTook;
+        v.PassEnded(s, Done());
+      }
+      index = 1;
+    }
+    const PlannedPass l = Pass(index, "long", 1);
+    Start(v, l);
+    v.Progress(l, At(std::nullopt, 60.0));
+    now_ += c.LongRan;
+    v.Progress(l, At(c.LongEncoded));
+    const std::vector<std::string> lines = Shown(out_.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "[" + std::to_string(index + 1) +
+                                           "/2] long.avi -> long.mp4  pass 1/" +
+                                           std::to_string(c.Passes) + "  " + c.Own);
+    EXPECT_EQ(lines.back(), c.All);
+  }
+}
+
 TEST_F(ConsoleProgressTest, UnknownLengthShowsTimeEncoded) {
   Terminal();
   ConsoleProgress v(report());
