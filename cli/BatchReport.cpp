@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/TerminalLine.h"
 #include "engine/CommandLine.h"
 
 namespace tarnick {
@@ -35,6 +36,13 @@ std::string Line(const QJsonObject& o) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// The time a run still needs at the pace it kept so far; none while too
+// little is done to tell.
+std::optional<double> TimeLeft(double fraction, double took) {
+  if (!(fraction > 0.01)) return std::nullopt;
+  return took * (1 - fraction) / fraction;
+}
+
 }  // namespace
 
 BatchReport::BatchReport(ReportStreams streams, int files, int passes, Clock clock)
@@ -42,7 +50,8 @@ BatchReport::BatchReport(ReportStreams streams, int files, int passes, Clock clo
       files_(files),
       passes_(std::max(passes, 1)),
       clock_(std::move(clock)),
-      records_(static_cast<std::size_t>(std::max(files, 0))) {}
+      records_(static_cast<std::size_t>(std::max(files, 0))),
+      lengths_(records_.size()) {}
 
 double BatchReport::SteadySeconds() {
   using namespace std::chrono;
@@ -68,9 +77,19 @@ std::string BatchReport::WithoutPath(const std::string& reason, const std::strin
   return reason;
 }
 
-std::string BatchReport::Prefix(int index, const Running& r) const {
-  return "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " + r.Label +
-         "  pass " + std::to_string(r.Pass) + "/" + std::to_string(passes_);
+BatchReport::DrawnLine BatchReport::FileLine(int index, const Running& r,
+                                             const std::string& state) const {
+  return {"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ", r.Label,
+          "  pass " + std::to_string(r.Pass) + "/" + std::to_string(passes_) + "  " + state};
+}
+
+std::string BatchReport::DrawnLine::Fitted(int columns) const {
+  const std::string whole = Whole();
+  if (DisplayWidth(whole) <= columns) return whole;
+  const int fixed = DisplayWidth(Lead) + DisplayWidth(Rest);
+  if (!Label.empty() && fixed < columns) return Lead + CutInMiddle(Label, columns - fixed) + Rest;
+  // Not even the number, pass and state fit: the line is cut at its end.
+  return CutAtEnd(Label.empty() ? whole : Lead + CutInMiddle(Label, 1) + Rest, columns);
 }
 
 void BatchReport::Event(const std::string& json) {
@@ -121,6 +140,7 @@ void BatchReport::RunStarted(int index, std::optional<double> duration) {
   if (it == running_.end()) return;
   Running& r = it->second;
   r.Duration = duration;
+  if (duration) lengths_[static_cast<std::size_t>(index)] = duration;
   r.RunStart = clock_();
   r.LastDraw = r.RunStart;
   r.State = duration ? "0%" : "starting";
@@ -132,23 +152,20 @@ void BatchReport::DurationFound(int index, double seconds) {
   auto it = running_.find(index);
   if (it == running_.end() || it->second.Duration || !(seconds > 0)) return;
   it->second.Duration = seconds;
+  lengths_[static_cast<std::size_t>(index)] = seconds;
   DrawProgress(index, it->second, clock_());
 }
 
 void BatchReport::DrawProgress(int index, Running& r, double now) {
   r.LastDraw = now;
-  std::optional<double> left;
-  std::optional<double> percent;
+  r.Left.reset();
   if (!r.Duration) {
     r.State = Duration(r.Encoded) + " encoded";
   } else {
     const double fraction = std::clamp(r.Encoded / *r.Duration, 0.0, 1.0);
-    percent = fraction * 100;
     r.State = std::to_string(static_cast<int>(fraction * 100)) + "%";
-    if (fraction > 0.01) {
-      left = (now - r.RunStart) * (1 - fraction) / fraction;
-      r.State += "  " + Duration(*left) + " left";
-    }
+    r.Left = TimeLeft(fraction, now - r.RunStart);
+    if (r.Left) r.State += "  " + Duration(*r.Left) + " left";
   }
   if (streams_.Terminal) Render({});
   (void)index;
@@ -167,7 +184,7 @@ void BatchReport::RunProgress(int index, double encoded, std::optional<double> f
   if (streams_.Json) {
     std::optional<double> fraction, left;
     if (r.Duration) fraction = std::clamp(encoded / *r.Duration, 0.0, 1.0);
-    if (fraction && *fraction > 0.01) left = (now - r.RunStart) * (1 - *fraction) / *fraction;
+    if (fraction) left = TimeLeft(*fraction, now - r.RunStart);
     QJsonObject o{
         {"event", "progress"},
         {"index", index + 1},
@@ -215,11 +232,7 @@ void BatchReport::RunEnded(int index, bool cancelled, const std::string& failure
       event = "file-done";
     }
   }
-  const std::string line = Prefix(index, r) + "  " + state;
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write(FileLine(index, r, state));
   if (event) Event(FileEvent(event, index));
 }
 
@@ -235,11 +248,7 @@ void BatchReport::PassNotRun(int index, const std::string& reason, bool skipped)
   f.Status = status;
   f.NotAVideo = skipped;
   if (f.Reason.empty()) f.Reason = reason;
-  const std::string line = Prefix(index, r) + "  " + PrintableText(f.Reason);
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write(FileLine(index, r, PrintableText(f.Reason)));
   if (first) Event(FileEvent(skipped ? "file-skipped" : "file-failed", index));
 }
 
@@ -252,12 +261,8 @@ void BatchReport::Skip(int index, const std::string& label, const std::string& s
   f.Output = output;
   f.Status = FileStatus::Skipped;
   f.Reason = reason;
-  const std::string line = "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] " +
-                           PrintableText(label) + "  " + PrintableText(reason);
-  if (streams_.Terminal)
-    Render({line});
-  else if (streams_.Progress)
-    *streams_.Progress << line << '\n' << std::flush;
+  Write({"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ",
+         PrintableText(label), "  " + PrintableText(reason)});
   QJsonObject o{{"event", "file-skipped"}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", source);
   Put(o, "output", output);
@@ -314,24 +319,36 @@ double BatchReport::Elapsed() const {
 }
 
 double BatchReport::OverallFraction() const {
-  int counted = 0;
-  double done = 0;
+  // The work is seconds of the sources, once per pass, so a long file
+  // weighs what it takes to convert. A file whose length is not known yet
+  // (not started, or the encoder has not told it) is taken to be as long as
+  // the mean of the lengths known; with none known each file weighs the same.
+  double known = 0;
+  int knownCount = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i)
+    if (records_[i].Status != FileStatus::Skipped && lengths_[i]) {
+      known += *lengths_[i];
+      ++knownCount;
+    }
+  const double mean = knownCount > 0 ? known / knownCount : 1;
+  double done = 0, total = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const FileRecord& f = records_[i];
     if (f.Status == FileStatus::Skipped) continue;
-    ++counted;
+    const double length = lengths_[i].value_or(mean);
+    total += length * passes_;
     auto it = running_.find(static_cast<int>(i));
     if (f.Status != FileStatus::Pending) {
-      done += 1;
+      done += length * passes_;  // ended: nothing of it is left to do
     } else if (it != running_.end()) {
       const Running& r = it->second;
-      const double pass = r.Duration ? std::clamp(r.Encoded / *r.Duration, 0.0, 1.0) : 0.0;
-      done += (r.Pass - 1 + pass) / passes_;
+      const double encoded = r.Duration ? std::clamp(r.Encoded, 0.0, *r.Duration) : 0.0;
+      done += (r.Pass - 1) * length + encoded;
     } else {
-      done += static_cast<double>(f.PassesRun) / passes_;
+      done += f.PassesRun * length;
     }
   }
-  return counted == 0 ? 0 : done / counted;
+  return total > 0 ? done / total : 0;
 }
 
 std::string BatchReport::OverallText(double now) const {
@@ -347,7 +364,12 @@ std::string BatchReport::OverallText(double now) const {
   const double elapsed = start_ < 0 ? 0 : now - start_;
   std::string text = "all: " + std::to_string(finished) + "/" + std::to_string(counted) +
                      " files  " + std::to_string(static_cast<int>(fraction * 100)) + "%";
-  if (fraction > 0.01) text += "  " + Duration(elapsed * (1 - fraction) / fraction) + " left";
+  if (std::optional<double> left = TimeLeft(fraction, elapsed)) {
+    // The batch ends no sooner than a file of it that is still running.
+    for (const auto& [i, r] : running_)
+      if (r.Left) left = std::max(*left, *r.Left);
+    text += "  " + Duration(*left) + " left";
+  }
   if (elapsed > 0.5 && encoded > 0) {
     char speed[32];
     std::snprintf(speed, sizeof speed, "  %.1fx", encoded / elapsed);
@@ -356,17 +378,30 @@ std::string BatchReport::OverallText(double now) const {
   return text;
 }
 
-void BatchReport::Render(const std::vector<std::string>& done) {
+void BatchReport::Write(const DrawnLine& line) {
+  if (streams_.Terminal)
+    Render({line});
+  else if (streams_.Progress)
+    *streams_.Progress << line.Whole() << '\n' << std::flush;
+}
+
+void BatchReport::Render(const std::vector<DrawnLine>& done) {
   if (!streams_.Progress) return;
+  // A line as wide as the terminal would wrap, and the redraw, going up by
+  // lines, would leave its first part behind: the last column stays free.
+  const int columns = streams_.Columns ? std::max(streams_.Columns(), 2) - 1 : 0;
+  const auto text = [columns](const DrawnLine& l) {
+    return columns ? l.Fitted(columns) : l.Whole();
+  };
   std::string s;
   if (drawn_ > 1) s += "\r\x1b[" + std::to_string(drawn_ - 1) + "A";
-  for (const std::string& line : done) s += "\r\x1b[K" + line + "\n";
-  std::vector<std::string> block;
+  for (const DrawnLine& line : done) s += "\r\x1b[K" + text(line) + "\n";
+  std::vector<DrawnLine> block;
   for (const auto& [index, r] : running_)
-    if (!r.State.empty()) block.push_back(Prefix(index, r) + "  " + r.State);
-  if (!block.empty() && files_ > 1) block.push_back(OverallText(clock_()));
+    if (!r.State.empty()) block.push_back(FileLine(index, r, r.State));
+  if (!block.empty() && files_ > 1) block.push_back({"", "", OverallText(clock_())});
   for (std::size_t k = 0; k < block.size(); ++k)
-    s += (k ? "\n" : "") + std::string("\r\x1b[K") + block[k];
+    s += (k ? "\n" : "") + std::string("\r\x1b[K") + text(block[k]);
   // Lines of a bigger block drawn before are cleared.
   if (drawn_ > 1 && block.size() + done.size() < static_cast<std::size_t>(drawn_)) s += "\x1b[J";
   drawn_ = static_cast<int>(block.size());

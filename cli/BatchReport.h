@@ -30,6 +30,9 @@ struct ReportStreams {
   std::ostream* Err = nullptr;
   std::ostream* Json = nullptr;
   bool Terminal = false;
+  // The terminal's columns, asked at every drawing so a resized window
+  // counts at once. Empty: lines are drawn whole.
+  std::function<int()> Columns;
 };
 
 // The batch as the user follows it: one line per file and pass, and the
@@ -87,11 +90,24 @@ class BatchReport {
     double RunStart = 0;
     double LastDraw = -1;
     double Encoded = 0;
+    std::optional<double> Left;  // of this pass, as its line shows it
   };
 
-  std::string Prefix(int index, const Running& r) const;
+  // A line as drawn: its label is what gives way when the line is too
+  // wide for the terminal.
+  struct DrawnLine {
+    std::string Lead;  // "[2/5] "
+    std::string Label;
+    std::string Rest;  // the pass and the state
+    std::string Whole() const { return Lead + Label + Rest; }
+    std::string Fitted(int columns) const;
+  };
+
+  DrawnLine FileLine(int index, const Running& r, const std::string& state) const;
   // Writes `done` lines for good and redraws the running ones.
-  void Render(const std::vector<std::string>& done);
+  void Render(const std::vector<DrawnLine>& done);
+  // Written for good: drawn above the running lines on a terminal.
+  void Write(const DrawnLine& line);
   void DrawProgress(int index, Running& r, double now);
   std::string OverallText(double now) const;
   double OverallFraction() const;
@@ -104,6 +120,7 @@ class BatchReport {
   int passes_;
   Clock clock_;
   std::vector<FileRecord> records_;
+  std::vector<std::optional<double>> lengths_;  // of each source, once known
   std::map<int, Running> running_;
   double start_ = -1;
   double encodedDone_ = 0;  // seconds of the sources encoded by ended runs

@@ -12,6 +12,7 @@
 
 #include "cli/BatchReport.h"
 #include "cli/ConsoleProgress.h"
+#include "cli/TerminalLine.h"
 #include "engine/BatchJob.h"
 #include "engine/CommandLine.h"
 #include "platform/EncoderAdapter.h"
@@ -83,6 +84,11 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   streams.Err = &env.Err;
   streams.Json = options.Json ? &env.Out : nullptr;
   streams.Terminal = options.Json ? env.ErrIsTerminal : env.OutIsTerminal;
+  if (streams.Terminal) {
+    // Standard output, or standard error beside --json: the stream drawn on.
+    const int drawnOn = options.Json ? 2 : 1;
+    streams.Columns = [drawnOn] { return TerminalColumns(drawnOn); };
+  }
   const int fileCount = static_cast<int>(input.Sources.size());
   BatchReport report(streams, fileCount, input.Settings.Passes(), BatchReport::SteadySeconds);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,9 +39,10 @@ class ConsoleProgressTest : public ::testing::Test {
  protected:
   ConsoleProgressTest() { Report(false); }
   void Terminal() { Report(true); }
-  void Report(bool terminal) {
-    own_ = std::make_unique<BatchReport>(ReportStreams{&out_, &out_, nullptr, terminal}, 2, 2,
-                                         [this] { return now_; });
+  void Report(bool terminal, std::function<int()> columns = {}, int passes = 2) {
+    own_ = std::make_unique<BatchReport>(
+        ReportStreams{&out_, &out_, nullptr, terminal, std::move(columns)}, 2, passes,
+        [this] { return now_; });
   }
   static PlannedPass Pass(int i, const std::string& name, int pass) {
     PlannedPass p;
@@ -130,6 +133,185 @@ TEST_F(ConsoleProgressTest, TerminalLineUpdatesInPlaceWithPercentAndTimeLeft) {
   out_.str("");
   v.PassEnded(a, Done());
   EXPECT_EQ(out_.str(), up + in + "done in 0:10\n\x1b[J");
+}
+
+// The lines a terminal shows of what was written to it: cursor and erase
+// sequences dropped, split where the cursor goes back or down.
+std::vector<std::string> Shown(const std::string& out) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && std::isdigit(static_cast<unsigned char>(out[i]))) ++i;
+      continue;
+    }
+    if (out[i] == '\r' || out[i] == '\n') {
+      if (!lines.back().empty()) lines.emplace_back();
+      continue;
+    }
+    lines.back() += out[i];
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// Columns of the names used here: ASCII, "…", and kana and kanji (which
+// take two).
+int Columns(const std::string& line) {
+  int n = 0;
+  for (unsigned char c : line) {
+    if (c < 0x80)
+      ++n;
+    else if (c >= 0xE3 && c <= 0xE9)
+      n += 2;
+    else if ((c & 0xC0) != 0x80)
+      ++n;
+  }
+  return n;
+}
+
+// Two files running side by side (two jobs), then the first one done: at
+// every width every line fits, the name gives way in its middle and the
+// number, pass and state stay whole.
+TEST_F(ConsoleProgressTest, TerminalLinesFitTheWidth) {
+  for (const std::string& name : {std::string("holiday-2025-summer-trip-to-the-coast-part-one"),
+                                  std::string("夏休みの思い出・海辺の旅行その一")}) {
+    for (int width : {40, 55, 70}) {
+      SCOPED_TRACE(name + " at " + std::to_string(width));
+      out_.str("");
+      Report(true, [&width] { return width; });
+      ConsoleProgress v(report());
+      const PlannedPass a = Pass(0, name, 1);
+      const PlannedPass b = Pass(1, name + "2", 1);
+      Start(v, a);
+      v.Progress(a, At(std::nullopt, 20.0));
+      Start(v, b);
+      v.Progress(b, At(std::nullopt, 40.0));
+      now_ += 5;
+      v.Progress(a, At(5));
+      v.Progress(b, At(2));
+      now_ += 5;
+      v.PassEnded(a, Done());
+      report().Finish();
+
+      const std::string label = name + ".avi -> " + name + ".mp4";
+      bool sawProgress = false, sawDone = false;
+      for (const std::string& line : Shown(out_.str())) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(Columns(line), width - 1);
+        for (const std::string& state :
+             {std::string("25%  0:15 left"), std::string("done in 0:10")}) {
+          const std::string tail = "  pass 1/2  " + state;
+          if (line.rfind("[1/2] ", 0) != 0 || line.size() < tail.size() ||
+              line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+          (state[0] == '2' ? sawProgress : sawDone) = true;
+          // The label is its own start and end around "…".
+          const std::string shown = line.substr(6, line.size() - 6 - tail.size());
+          const std::size_t cut = shown.find("…");
+          ASSERT_NE(cut, std::string::npos);
+          const std::string head = shown.substr(0, cut), end = shown.substr(cut + 3);
+          EXPECT_EQ(label.compare(0, head.size(), head), 0);
+          EXPECT_EQ(label.compare(label.size() - end.size(), end.size(), end), 0);
+          EXPECT_NE(end.find(".mp4"), std::string::npos);
+          EXPECT_FALSE(head.empty());
+          EXPECT_GE(Columns(line), width - 2);  // no room given away
+        }
+      }
+      EXPECT_TRUE(sawProgress) << out_.str();
+      EXPECT_TRUE(sawDone) << out_.str();
+    }
+  }
+}
+
+// The width is asked at each drawing: a resized terminal counts at once.
+TEST_F(ConsoleProgressTest, ResizedTerminalCountsFromTheNextDrawing) {
+  int width = 70;
+  Report(true, [&width] { return width; });
+  ConsoleProgress v(report());
+  const PlannedPass a = Pass(0, "holiday-2025-summer-trip-to-the-coast-part-one", 1);
+  Start(v, a);
+  v.Progress(a, At(std::nullopt, 20.0));
+  const auto widest = [this] {
+    int most = 0;
+    for (const std::string& line : Shown(out_.str())) most = std::max(most, Columns(line));
+    return most;
+  };
+  EXPECT_EQ(widest(), 69);
+  width = 40;
+  out_.str("");
+  now_ += 5;
+  v.Progress(a, At(5));
+  EXPECT_EQ(widest(), 39);
+}
+
+// Lines for a pipe are never cut, whatever width is set.
+TEST_F(ConsoleProgressTest, PipeLinesStayWhole) {
+  Report(false, [] { return 40; });
+  ConsoleProgress v(report());
+  const PlannedPass a = Pass(0, "夏休みの思い出・海辺の旅行その一", 1);
+  Start(v, a);
+  now_ += 10;
+  v.PassEnded(a, Done());
+  EXPECT_EQ(out_.str(),
+            "[1/2] 夏休みの思い出・海辺の旅行その一.avi -> 夏休みの思い出・海辺の旅行その一.mp4  "
+            "pass 1/2  done in 0:10\n");
+}
+
+// The whole batch's share and time left count seconds of the sources (once
+// per pass), not files: a short file done and a long one a quarter in is
+// not half of the batch, and the batch ends no sooner than its running file.
+TEST_F(ConsoleProgressTest, BatchTimeLeftWeighsFilesByTheirLength) {
+  struct Case {
+    int Passes;
+    double ShortLength;  // 0: no file before the long one
+    double ShortTook;    // per pass
+    double LongRan;
+    double LongEncoded;
+    std::string Own;  // the long file's state
+    std::string All;
+  };
+  const Case cases[] = {
+      // 2 + 15 of 62 s in 6 s.
+      {1, 2, 1, 5, 15, "25%  0:15 left", "all: 1/2 files  27%  0:16 left  2.8x"},
+      // Two passes: 4 + 15 of 124 s in 7 s.
+      {2, 2, 1, 5, 15, "25%  0:15 left", "all: 1/2 files  15%  0:39 left  2.7x"},
+      // The short file went fast: at the pace of the batch 0:28 would be
+      // left, but the long file alone needs 0:30.
+      {1, 2, 0.5, 10, 15, "25%  0:30 left", "all: 1/2 files  27%  0:30 left  1.6x"},
+      // The file not started is taken to be as long as the one known:
+      // 15 of 120 s in 5 s.
+      {1, 0, 0, 5, 15, "25%  0:15 left", "all: 0/2 files  12%  0:35 left  3.0x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.All);
+    now_ = 100;
+    out_.str("");
+    Report(true, {}, c.Passes);
+    ConsoleProgress v(report());
+    int index = 0;
+    if (c.ShortLength > 0) {
+      for (int pass = 1; pass <= c.Passes; ++pass) {
+        const PlannedPass s = Pass(0, "short", pass);
+        Start(v, s);
+        v.Progress(s, At(std::nullopt, c.ShortLength));
+        now_ += c.ShortTook;
+        v.PassEnded(s, Done());
+      }
+      index = 1;
+    }
+    const PlannedPass l = Pass(index, "long", 1);
+    Start(v, l);
+    v.Progress(l, At(std::nullopt, 60.0));
+    now_ += c.LongRan;
+    v.Progress(l, At(c.LongEncoded));
+    const std::vector<std::string> lines = Shown(out_.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "[" + std::to_string(index + 1) +
+                                           "/2] long.avi -> long.mp4  pass 1/" +
+                                           std::to_string(c.Passes) + "  " + c.Own);
+    EXPECT_EQ(lines.back(), c.All);
+  }
 }
 
 TEST_F(ConsoleProgressTest, UnknownLengthShowsTimeEncoded) {
