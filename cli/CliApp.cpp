@@ -133,12 +133,11 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   } catch (const Exception&) {
     return Usage(env, settingsPath + ": the settings cannot be read");
   }
-  if (unread) {
-    const std::string why =
-        settingsPath + ": not read: " +
-        (TooLarge(settingsPath, MaxSettingsFileBytes) ? LargerThan(MaxSettingsFileBytes)
-                                                      : "no regular file");
-    // Asked for by name, it must be read; the stored one is only a default.
+  // A file beyond the bound is named with it: asked for by name it must be
+  // read, the stored one is only a default. (Anything else that is no
+  // regular file reads as empty, as it always has.)
+  if (unread && TooLarge(settingsPath, MaxSettingsFileBytes)) {
+    const std::string why = settingsPath + ": not read: " + LargerThan(MaxSettingsFileBytes);
     if (options.SettingsFile) return Usage(env, "--settings: " + why);
     env.Err << "tarnick-cli: warning: " << PrintableText(why) << "; its settings are not used\n";
   }
