@@ -12,6 +12,7 @@
 
 #include "cli/TerminalLine.h"
 #include "engine/CommandLine.h"
+#include "engine/Utf8.h"
 
 namespace tarnick {
 namespace {
@@ -25,7 +26,8 @@ QJsonValue Text(const std::string& s) {
 // "<key>_base64", as its very bytes.
 void Put(QJsonObject& o, const QString& key, const std::string& s) {
   o[key] = Text(s);
-  if (!IsUtf8(s)) o[key + "_base64"] = QString::fromLatin1(QByteArray::fromStdString(s).toBase64());
+  if (!IsValidUtf8(s))
+    o[key + "_base64"] = QString::fromLatin1(QByteArray::fromStdString(s).toBase64());
 }
 
 QJsonValue Seconds(std::optional<double> s) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/Utf8.h"
+
 #ifndef _WIN32
 #include <sys/ioctl.h>
 #endif
@@ -59,40 +61,6 @@ int Columns(char32_t c) {
   return In(Wide, c) ? 2 : 1;
 }
 
-// The code point at `i` and its length in bytes; length 0 for a byte that
-// starts no well-formed UTF-8 sequence.
-std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char lead = b(0);
-  std::size_t n = 0;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(k) & 0x3F);
-  }
-  // Overlong forms, surrogates and what lies past Unicode.
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return 0;
-  return n;
-}
-
 // What is cut only whole: a character with the marks drawn onto it.
 struct Cluster {
   std::size_t Begin;
@@ -104,7 +72,7 @@ std::vector<Cluster> Clusters(std::string_view s) {
   std::vector<Cluster> out;
   for (std::size_t i = 0; i < s.size();) {
     char32_t c = 0;
-    const std::size_t n = Decode(s, i, c);
+    const std::size_t n = DecodeUtf8(s, i, c);
     if (n == 0) {
       out.push_back({i, i + 1, 1});
       ++i;

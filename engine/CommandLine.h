@@ -64,8 +64,6 @@ std::string ShellQuoted(const std::vector<std::string>& words);
 // bytes that are no UTF-8 become "\xHH"; everything else stays as it is. A
 // name can hold an escape sequence that would retitle or clear the screen.
 std::string PrintableText(std::string_view text);
-// True when `text` is well-formed UTF-8.
-bool IsUtf8(std::string_view text);
 
 // A path between two double quotes.
 std::string Quoted(std::string_view path);

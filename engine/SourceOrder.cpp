@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "engine/Utf8.h"
+
 namespace tarnick {
 namespace {
 
@@ -13,35 +15,9 @@ constexpr std::uint32_t StrayByteBase = 0x110000;
 // The next character at `pos`: its code point, or StrayByteBase + byte for a
 // byte that does not start a valid UTF-8 sequence.
 std::uint32_t NextCharacter(std::string_view s, std::size_t& pos) {
-  const unsigned char c = static_cast<unsigned char>(s[pos]);
-  std::size_t n = 0;
-  std::uint32_t cp = 0, min = 0;
-  if (c < 0x80) {
-    ++pos;
-    return c;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  }
-  if (n == 0 || pos + n > s.size()) {
-    ++pos;
-    return StrayByteBase + c;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    const unsigned char t = static_cast<unsigned char>(s[pos + i]);
-    if ((t & 0xC0) != 0x80) {
-      ++pos;
-      return StrayByteBase + c;
-    }
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return StrayByteBase + c;
-  }
+  char32_t cp = 0;
+  const std::size_t n = DecodeUtf8(s, pos, cp);
+  if (n == 0) return StrayByteBase + static_cast<unsigned char>(s[pos++]);
   pos += n;
   return cp;
 }

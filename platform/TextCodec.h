@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace tarnick {
+#include "engine/Utf8.h"
 
-bool IsValidUtf8(std::string_view bytes);
+namespace tarnick {
 
 // Code page 932 bytes to UTF-8. A byte sequence CP932 does not define is
 // kept as U+FFFD, so a damaged file still loads.

@@ -2,6 +2,7 @@
 
 #include "BatchWorld.h"
 #include "engine/CommandLine.h"
+#include "engine/Utf8.h"
 
 namespace tarnick {
 namespace {
@@ -251,7 +252,7 @@ TEST(CommandLine, ControlCharactersAndForeignBytesAreEscaped) {
        }) {
     EXPECT_EQ(PrintableText(c.in), c.printable) << c.in;
     EXPECT_EQ(ShellQuoted({c.in}), c.quoted) << c.in;
-    EXPECT_EQ(IsUtf8(c.in), c.utf8) << c.in;
+    EXPECT_EQ(IsValidUtf8(c.in), c.utf8) << c.in;
   }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tarnick {
+
+// The well-formed UTF-8 sequence at `s[i]`: its code point in `cp` and its
+// length in bytes; 0 for a byte that starts none (a stray or cut byte, an
+// overlong form, a surrogate, a value past U+10FFFF). Names are bytes, and
+// every reader of them decodes the same way.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
+
+// True when every byte of `bytes` belongs to a well-formed sequence.
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace tarnick
