@@ -126,6 +126,8 @@ int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliE
   const int toRun = fileCount - leftAlone;
   const int jobCount = std::max(1, std::min(options.Jobs, toRun));
   const std::string logBase = "cli-" + std::to_string(QCoreApplication::applicationPid());
+  // Logs are kept only when they tell of a failure; a few of the latest do.
+  PruneConsoleLogs();
   QtTimers timers;
   QEventLoop loop;
   int running = jobCount;

@@ -11,6 +11,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,25 @@ RunOutcome NotStarted(const QProcess& p) {
 }
 
 }  // namespace
+
+void PruneConsoleLogs(int keep) {
+  const QFileInfo any(QString::fromStdString(EncoderLogPath("cli-0.log")));
+  QDir folder(any.absolutePath());
+  const QFileInfoList logs = folder.entryInfoList({"cli-*.log"}, QDir::Files, QDir::Time);
+  int kept = 0;
+  for (const QFileInfo& log : logs) {
+    // "cli-<pid>" or "cli-<pid>-<job>": the program that wrote it.
+    const QString name = log.completeBaseName().mid(4);
+    bool number = false;
+    const long pid = name.section('-', 0, 0).toLong(&number);
+    if (!number || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;  // still running
+    if (kept < keep)
+      ++kept;
+    else
+      QFile::remove(log.absoluteFilePath());
+  }
+}
 
 // The handle of one run. The QProcess lives until its run has ended, even
 // when the handle goes first.

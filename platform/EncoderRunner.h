@@ -79,5 +79,9 @@ std::string EncoderLogPath(const std::string& name);
 // for one window's batch; empty when none could be made. Only the newest
 // `keep` logs of that prefix are kept: the older ones go.
 std::string NewEncoderLogPath(const std::string& prefix, int keep = 10);
+// The console's kept logs, "cli-<pid>.log" and "cli-<pid>-<job>.log": only
+// the newest `keep` of the programs no longer running stay; a running
+// program's log is never taken from it.
+void PruneConsoleLogs(int keep = 10);
 
 }  // namespace tarnick

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -376,6 +377,37 @@ TEST(EncoderRunner, LogLivesInAPrivateFolderOfTheUser) {
             QFileDevice::Permissions());
   EXPECT_EQ(QFileInfo(QString::fromStdString(EncoderLogPath("cli-1.log"))).absolutePath(),
             log.absolutePath());
+}
+
+// Kept console logs do not pile up: the newest ten of programs that have
+// ended stay, and a running program's log is never taken.
+TEST(EncoderRunner, ConsoleLogsOfEndedRunsArePrunedToTheNewest) {
+  QTemporaryDir cache;
+  ScopedEnv home("XDG_CACHE_HOME", cache.path().toStdString());
+  const QString folder = cache.path() + "/tarnick";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto make = [&](const QString& name, int ageSeconds) {
+    QFile f(folder + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
+    EXPECT_TRUE(f.open(QIODevice::Append));
+    f.setFileTime(when, QFileDevice::FileModificationTime);
+  };
+  // Process ids past any pid_max: those programs are not running.
+  for (int i = 0; i < 14; ++i) make(QString("cli-%1.log").arg(900000000 + i), 100 + i);
+  make(QString("cli-%1-2.log").arg(900000000), 99);
+  make(QString("cli-%1.log").arg(QCoreApplication::applicationPid()), 5000);  // running, oldest
+  make("window-abcdef.log", 6000);
+  PruneConsoleLogs(10);
+  QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left.size(), 12) << left.join(' ').toStdString();
+  EXPECT_TRUE(left.contains(QString("cli-%1.log").arg(QCoreApplication::applicationPid())));
+  EXPECT_TRUE(left.contains("window-abcdef.log"));
+  EXPECT_TRUE(left.contains(QString("cli-%1-2.log").arg(900000000)));  // the newest
+  EXPECT_TRUE(left.contains(QString("cli-%1.log").arg(900000008)));
+  EXPECT_FALSE(left.contains(QString("cli-%1.log").arg(900000009)));
+  EXPECT_FALSE(left.contains(QString("cli-%1.log").arg(900000013)));
 }
 
 TEST(EncoderLocator, PathFolderThatIsNoUtf8IsSearchedByBytes) {
