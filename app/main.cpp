@@ -1,4 +1,5 @@
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -52,6 +53,13 @@ int main(int argc, char** argv) {
   tarnick::TApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previousHandler);
   app.SetTitle("Tarnick");
+  // The dock matches the window to its launcher by this name (and by the
+  // class "Tarnick", the entry's StartupWMClass); the icon is the entry's.
+  QGuiApplication::setDesktopFileName("jp.example.tarnick.Tarnick");
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/%1x%1/jp.example.tarnick.Tarnick.png").arg(size));
+  QApplication::setWindowIcon(icon);
   tarnick::TMainFormOptions options;
   options.Places = tarnick::ChooseProgramPlaces(
       tarnick::ProgramFolderOf(tarnick::NativePathStyle, tarnick::ExecutablePath()),

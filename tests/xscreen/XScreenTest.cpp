@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -280,6 +281,43 @@ class XScreenTest : public testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Exited(); }, 10000)) << "the program did not end";
   }
 };
+
+// A dock matches the window to its launcher: the class is the desktop
+// entry's StartupWMClass, and the window carries the entry's icon.
+TEST_F(XScreenTest, WindowCarriesItsIconAndTheLaunchersClass) {
+  WriteSettings(384);
+  Launch();
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(gDpy, main.id, &hint), 0);
+  const std::string klass = hint.res_class ? hint.res_class : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  const std::string entry =
+      ReadAll(std::string(TARNICK_SOURCE_DIR) + "/data/jp.example.tarnick.Tarnick.desktop");
+  EXPECT_NE(entry.find("\nStartupWMClass=" + klass + "\n"), std::string::npos) << klass;
+
+  const Atom icon = XInternAtom(gDpy, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(gDpy, main.id, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data),
+            Success);
+  // Sizes, each as width, height and its pixels.
+  std::vector<std::pair<long, long>> sizes;
+  const auto* v = reinterpret_cast<const long*>(data);
+  for (unsigned long i = 0; data && i + 2 <= count;) {
+    const long w = v[i], h = v[i + 1];
+    if (w <= 0 || h <= 0) break;
+    sizes.emplace_back(w, h);
+    i += 2 + static_cast<unsigned long>(w * h);
+  }
+  if (data) XFree(data);
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::make_pair(48L, 48L)), sizes.end())
+      << sizes.size() << " sizes";
+  CloseByButton();
+}
 
 TEST_F(XScreenTest, HeldStepButtonStopsWhenThePointerLeaves) {
   WriteSettings(411);
