@@ -14,10 +14,11 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Only the window is built; without a display it would only abort.
+# Both programs are built, as the README's examples use both; the window
+# starts only with a display.
 run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target tarnick tarnick-cli
 	@[ -n "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ] || { echo "make run: the window needs a display (see README: ssh -X, xvfb-run, QT_QPA_PLATFORM=offscreen); $(BUILD)/bin/tarnick-cli works without one" >&2; exit 1; }
-	cmake --build $(BUILD) -j$(JOBS) --target tarnick
 	$(BUILD)/bin/tarnick
 
 # The Debian package, $(BUILD)/tarnick_<version>_<arch>.deb.
