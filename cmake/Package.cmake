@@ -7,10 +7,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tarnick")
 set(CPACK_PACKAGE_CONTACT "Tarnick developers <tarnick@example.jp>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert videos to MP4 files for the PlayStation Portable")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnick turns ordinary video files into MP4 files that the Sony PSP plays,\n"
-    "with a window (tarnick) and a command-line program (tarnick-cli). The\n"
-    "encoding is done by ffmpeg.")
+# One string: separate arguments would be joined with ";" into the
+# Description's continuation lines.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Tarnick turns ordinary video files into MP4 files that the Sony PSP plays,\n"
+       "with a window (tarnick) and a command-line program (tarnick-cli). The\n"
+       "encoding is done by ffmpeg.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

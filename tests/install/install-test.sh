@@ -33,6 +33,19 @@ echo "Depends: $depends"
 grep -qw ffmpeg <<<"$depends" || fail "the package does not depend on ffmpeg"
 grep -q libqt6widgets6 <<<"$depends" || fail "the computed dependencies lack the Qt widgets library"
 
+# Debian's own checker: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning --tag-display-limit 0 "${deb[0]}" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
+else
+  echo "lintian is not installed: the package's check is left out"
+fi
+listing="$(dpkg-deb -c "${deb[0]}")"
+for f in usr/share/doc/tarnick/changelog.gz usr/share/doc/tarnick/copyright; do
+  grep -q " ./$f\$" <<<"$listing" || fail "the package lacks $f"
+done
+dpkg-deb -f "${deb[0]}" Description | grep -q ';' && fail "the Description holds a list separator"
+
 root="$work/root"
 dpkg -x "${deb[0]}" "$root"
 prefix="$root/usr"
