@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -242,8 +243,20 @@ void TCustomComboBox::showPopup() {
   const int wanted = std::max(FDroppedWidth, width());
   view()->setMinimumWidth(wanted);
   QComboBox::showPopup();
-  if (QWidget* popup = view()->window(); popup && popup != window() && popup->width() < wanted)
-    popup->resize(wanted, popup->height());
+  QWidget* popup = view()->window();
+  if (!popup || popup == window()) return;
+  if (popup->width() < wanted) popup->resize(wanted, popup->height());
+  // The list opens below its field, as a drop-down list does, not over it
+  // lined up on the current item (which would cover what lies above).
+  // Where the screen ends first, it opens above the field.
+  const QPoint below = mapToGlobal(QPoint(0, height()));
+  const QScreen* screen = this->screen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  int top = below.y();
+  if (room.isValid() && top + popup->height() > room.bottom() + 1 &&
+      mapToGlobal(QPoint(0, 0)).y() - popup->height() >= room.top())
+    top = mapToGlobal(QPoint(0, 0)).y() - popup->height();
+  popup->move(below.x(), top);
 }
 
 void TCustomComboBox::paintEvent(QPaintEvent*) {

@@ -212,6 +212,27 @@ TEST(MultiColComboBoxTest, OpenListIsAsWideAsTheColumns) {
   codec.hidePopup();
 }
 
+// The list opens below its field whatever item is current, covering
+// nothing above it.
+TEST(MultiColComboBoxTest, OpenListDropsBelowItsField) {
+  QWidget window;
+  window.setGeometry(20, 20, 400, 570);
+  TMultiColComboBox c(&window);
+  MakePresetList(c);
+  for (int i = 1; i <= 8; ++i)
+    c.Items().Add("Preset " + std::to_string(i) + ",mp4,320x240,LIBX264,30fps");
+  c.SetBounds(70, 164, 286, 19);
+  window.show();
+  for (int index : {0, 5}) {
+    c.SetItemIndex(index);
+    c.showPopup();
+    const QRect list = c.view()->window()->geometry();
+    EXPECT_EQ(list.top(), c.mapToGlobal(QPoint(0, c.height())).y()) << index;
+    EXPECT_EQ(list.left(), c.mapToGlobal(QPoint(0, 0)).x()) << index;
+    c.hidePopup();
+  }
+}
+
 TEST(MultiColComboBoxTest, ColumnsFollowTheControlUntilSetThemselves) {
   TMultiColComboBox c;
   TCBColumn& col = c.Columns()[0];
