@@ -1405,6 +1405,11 @@ TEST_F(CliProcess, LongBatchWithThumbnailsHoldsUnderASmallDescriptorLimit) {
 // A start that fails for want of descriptors says so, not that the
 // program is missing.
 TEST_F(CliProcess, AStartWithoutDescriptorsNamesTheRealCause) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need descriptors that this limit leaves
+  // none of; they then report objects they could not read.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   const std::string a = dir_.Write("a.avi", "x");
   std::vector<std::string> args = Common();
   args.insert(args.end(), {"--no-thumbnail", a});
