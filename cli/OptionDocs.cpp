@@ -37,7 +37,7 @@ std::string Sentence(std::string help) {
 }
 
 // Every name a row answers to.
-std::vector<std::string> Names(const OptionSpec& row) {
+std::vector<std::string> Names(const OptionRow& row) {
   std::vector<std::string> names;
   if (row.Short) names.push_back(std::string{'-', row.Short});
   names.push_back(row.Long);
@@ -61,7 +61,7 @@ std::string SingleQuoted(const std::string& text) {
 
 std::string ManOptionsSection() {
   std::string text = ".SH OPTIONS\n";
-  for (const OptionSpec& row : OptionTable()) {
+  for (const OptionRow& row : OptionTable()) {
     std::vector<std::string> names;
     for (const std::string& n : Names(row)) names.push_back("\\fB" + Roff(n) + "\\fR");
     std::string tag = Joined(names, ", ");
@@ -75,7 +75,7 @@ std::string ManOptionsSection() {
 std::string BashCompletion() {
   std::vector<std::string> words;
   std::map<std::string, std::vector<std::string>> byAction;  // case pattern list per action
-  for (const OptionSpec& row : OptionTable()) {
+  for (const OptionRow& row : OptionTable()) {
     for (const std::string& n : Names(row))
       words.push_back(row.Arity == OptionArity::Attached ? n + "=" + row.ValueName : n);
     if (row.Arity != OptionArity::Value) continue;
@@ -101,7 +101,7 @@ std::string BashCompletion() {
     for (const std::string& n : Names(row)) byAction[action].push_back(n);
   }
   std::string cases;
-  for (const OptionSpec& row : OptionTable())
+  for (const OptionRow& row : OptionTable())
     if (row.Arity == OptionArity::Attached)
       cases += "    " + row.Long +
                ")\n      if ((attached)); then\n        COMPREPLY=($(compgen -W " +
@@ -190,15 +190,15 @@ std::string ZshCompletion() {
     }
     return "[" + out + "]";
   };
-  // The rows of one name are one spec: --dry-run and --dry-run=described.
-  std::map<std::string, const OptionSpec*> attached;
-  for (const OptionSpec& row : OptionTable())
+  // The rows of one name are one entry: --dry-run and --dry-run=described.
+  std::map<std::string, const OptionRow*> attached;
+  for (const OptionRow& row : OptionTable())
     if (row.Arity == OptionArity::Attached) attached[row.Long] = &row;
 
-  std::string specs;
-  for (const OptionSpec& row : OptionTable()) {
+  std::string entries;
+  for (const OptionRow& row : OptionTable()) {
     if (row.Arity == OptionArity::Attached) continue;
-    std::string spec;
+    std::string entry;
     std::string action;
     if (row.Arity == OptionArity::Value) {
       std::string act;
@@ -232,13 +232,13 @@ std::string ZshCompletion() {
     if (attached.count(row.Long)) longSuffix = "=-";
     if (row.Short) {
       const std::string s{'-', row.Short};
-      spec = SingleQuoted("(" + s + " " + row.Long + ")") + "{" + s +
-             (row.Arity == OptionArity::Value ? "+" : "") + "," + row.Long + longSuffix + "}" +
-             tail;
+      entry = SingleQuoted("(" + s + " " + row.Long + ")") + "{" + s +
+              (row.Arity == OptionArity::Value ? "+" : "") + "," + row.Long + longSuffix + "}" +
+              tail;
     } else {
-      spec = SingleQuoted(row.Long + longSuffix) + tail;
+      entry = SingleQuoted(row.Long + longSuffix) + tail;
     }
-    specs += "  " + spec + " \\\n";
+    entries += "  " + entry + " \\\n";
   }
   return R"SH(#compdef tarnick-cli
 # zsh completion for tarnick-cli
@@ -257,7 +257,7 @@ _tarnick_cli_presets() {
 }
 
 _arguments -S \
-)SH" + specs +
+)SH" + entries +
          R"SH(  '*:video file or folder:_files'
 )SH";
 }

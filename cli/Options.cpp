@@ -87,11 +87,11 @@ std::string NonEmpty(const std::string& option, const std::string& value) {
   return value;
 }
 
-using Apply = decltype(OptionSpec::Apply);
+using Apply = decltype(OptionRow::Apply);
 
-OptionSpec Flag(std::string name, char shortName, std::string help,
-                std::function<void(CliOptions&)> set) {
-  OptionSpec row;
+OptionRow Flag(std::string name, char shortName, std::string help,
+               std::function<void(CliOptions&)> set) {
+  OptionRow row;
   row.Long = std::move(name);
   row.Short = shortName;
   row.Help = std::move(help);
@@ -101,10 +101,10 @@ OptionSpec Flag(std::string name, char shortName, std::string help,
   return row;
 }
 
-OptionSpec Valued(std::string name, char shortName, std::string valueName, std::string help,
-                  Apply apply, ValueCompletion completion = ValueCompletion::None,
-                  std::vector<std::string> choices = {}) {
-  OptionSpec row;
+OptionRow Valued(std::string name, char shortName, std::string valueName, std::string help,
+                 Apply apply, ValueCompletion completion = ValueCompletion::None,
+                 std::vector<std::string> choices = {}) {
+  OptionRow row;
   row.Long = std::move(name);
   row.Short = shortName;
   row.Arity = OptionArity::Value;
@@ -116,9 +116,9 @@ OptionSpec Valued(std::string name, char shortName, std::string valueName, std::
   return row;
 }
 
-std::vector<OptionSpec> MakeTable() {
+std::vector<OptionRow> MakeTable() {
   using C = ValueCompletion;
-  std::vector<OptionSpec> t;
+  std::vector<OptionRow> t;
   t.push_back(Valued(
       "--preset", 'p', "N|NAME", "preset by position (1 = first line of profile.txt) or name",
       [](CliOptions& o, auto& n, auto& v) { o.Preset = NonEmpty(n, v); }, C::Preset));
@@ -202,8 +202,8 @@ std::vector<OptionSpec> MakeTable() {
                      o.DryRun = true;
                      o.DryRunDescribed = false;
                    }));
-  OptionSpec described = Flag("--dry-run", 0, "print the conversion lines as built before adapting",
-                              [](CliOptions& o) { o.DryRun = o.DryRunDescribed = true; });
+  OptionRow described = Flag("--dry-run", 0, "print the conversion lines as built before adapting",
+                             [](CliOptions& o) { o.DryRun = o.DryRunDescribed = true; });
   described.Arity = OptionArity::Attached;
   described.ValueName = "described";
   t.push_back(std::move(described));
@@ -216,14 +216,14 @@ std::vector<OptionSpec> MakeTable() {
 
 // The rows of one long name, and the long name of each short one.
 struct TableIndex {
-  std::map<std::string, std::vector<const OptionSpec*>> ByName;
+  std::map<std::string, std::vector<const OptionRow*>> ByName;
   std::map<std::string, std::string> ShortToLong;
 };
 
 const TableIndex& Index() {
   static const TableIndex index = [] {
     TableIndex i;
-    for (const OptionSpec& row : OptionTable()) {
+    for (const OptionRow& row : OptionTable()) {
       i.ByName[row.Long].push_back(&row);
       if (row.Short) i.ShortToLong[std::string{'-', row.Short}] = row.Long;
     }
@@ -232,8 +232,8 @@ const TableIndex& Index() {
   return index;
 }
 
-const OptionSpec* RowOf(const std::vector<const OptionSpec*>& rows, OptionArity arity) {
-  for (const OptionSpec* row : rows)
+const OptionRow* RowOf(const std::vector<const OptionRow*>& rows, OptionArity arity) {
+  for (const OptionRow* row : rows)
     if (row->Arity == arity) return row;
   return nullptr;
 }
@@ -256,12 +256,12 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-  static const std::vector<OptionSpec> table = MakeTable();
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> table = MakeTable();
   return table;
 }
 
-std::string OptionSynopsis(const OptionSpec& row) {
+std::string OptionSynopsis(const OptionRow& row) {
   std::string text = row.Short ? std::string{'-', row.Short} + ", " + row.Long : row.Long;
   if (row.Arity == OptionArity::Value) text += " " + row.ValueName;
   if (row.Arity == OptionArity::Attached) text += "=" + row.ValueName;
@@ -302,9 +302,9 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
     auto found = Index().ByName.find(name);
     if (found == Index().ByName.end()) throw UsageError(name + ": unknown option");
     const auto& rows = found->second;
-    const OptionSpec* valued = RowOf(rows, OptionArity::Value);
+    const OptionRow* valued = RowOf(rows, OptionArity::Value);
     if (inlineValue && !valued) {
-      if (const OptionSpec* attached = RowOf(rows, OptionArity::Attached)) {
+      if (const OptionRow* attached = RowOf(rows, OptionArity::Attached)) {
         if (*inlineValue != attached->ValueName)
           throw UsageError(name + ": only \"" + attached->ValueName + "\" may follow '='");
         attached->Apply(o, name, *inlineValue);
@@ -313,7 +313,7 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
       throw UsageError(name + ": takes no value");
     }
     if (!valued) {
-      if (const OptionSpec* flag = RowOf(rows, OptionArity::None)) {
+      if (const OptionRow* flag = RowOf(rows, OptionArity::None)) {
         flag->Apply(o, name, "");
         continue;
       }
@@ -341,7 +341,7 @@ std::string UsageText() {
       "Converts video files (folders are searched recursively) into MP4 files for the PSP.\n"
       "\n"
       "Settings come from the preset, then Tarnick.ini, then these options:\n";
-  for (const OptionSpec& row : OptionTable()) {
+  for (const OptionRow& row : OptionTable()) {
     std::string left = "  " + OptionSynopsis(row);
     if (left.size() + 2 > HelpColumn) {
       text += left + "\n";

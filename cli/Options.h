@@ -63,7 +63,7 @@ enum class ValueCompletion { None, Choices, Preset, Folder, File };
 // shell completions are all made from these rows, so none can name an
 // option the others lack. Two rows may share a name when they differ in
 // arity (--dry-run and --dry-run=described).
-struct OptionSpec {
+struct OptionRow {
   std::string Long;  // "--output"
   char Short = 0;    // 'o', or 0 for none
   OptionArity Arity = OptionArity::None;
@@ -75,11 +75,11 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help and the manual list them.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 // "-o, --output DIR", "--dry-run=described": a row as --help and the manual
 // name it.
-std::string OptionSynopsis(const OptionSpec& row);
+std::string OptionSynopsis(const OptionRow& row);
 
 // Parses the arguments after the program name. Options and paths may mix;
 // "--" ends the options; "--name=value" equals "--name value"; a later

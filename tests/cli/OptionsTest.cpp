@@ -164,7 +164,7 @@ TEST(CliOptions, HelpShowsEveryRowOfTheTable) {
     if (line.rfind("  ", 0) == 0) {
       EXPECT_LE(line.size(), 89u) << line;
     }
-  for (const OptionSpec& row : OptionTable()) {
+  for (const OptionRow& row : OptionTable()) {
     const std::string synopsis = "  " + OptionSynopsis(row);
     const auto at = help.find("\n" + synopsis + " ");
     const auto alone = help.find("\n" + synopsis + "\n");
