@@ -79,9 +79,13 @@ std::string BatchReport::WithoutPath(const std::string& reason, const std::strin
   return reason;
 }
 
+std::string BatchReport::Place(int index) const {
+  return "[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ";
+}
+
 BatchReport::DrawnLine BatchReport::FileLine(int index, const Running& r,
                                              const std::string& state) const {
-  return {"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ", r.Label,
+  return {Place(index), r.Label,
           "  pass " + std::to_string(r.Pass) + "/" + std::to_string(passes_) + "  " + state};
 }
 
@@ -263,8 +267,7 @@ void BatchReport::Skip(int index, const std::string& label, const std::string& s
   f.Output = output;
   f.Status = FileStatus::Skipped;
   f.Reason = reason;
-  Write({"[" + std::to_string(index + 1) + "/" + std::to_string(files_) + "] ",
-         PrintableText(label), "  " + PrintableText(reason)});
+  Write({Place(index), PrintableText(label), "  " + PrintableText(reason)});
   QJsonObject o{{"event", "file-skipped"}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", source);
   Put(o, "output", output);

@@ -104,6 +104,8 @@ class BatchReport {
   };
 
   DrawnLine FileLine(int index, const Running& r, const std::string& state) const;
+  // "[3/10] ": the file's place in the batch, at the start of its lines.
+  std::string Place(int index) const;
   // Writes `done` lines for good and redraws the running ones.
   void Render(const std::vector<DrawnLine>& done);
   // Written for good: drawn above the running lines on a terminal.

@@ -44,12 +44,6 @@ std::vector<std::string> Names(const OptionRow& row) {
   return names;
 }
 
-std::string Joined(const std::vector<std::string>& words, const std::string& between) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) text += (i ? between : "") + words[i];
-  return text;
-}
-
 // A word inside single quotes of a shell script.
 std::string SingleQuoted(const std::string& text) {
   std::string out = "'";

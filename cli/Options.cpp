@@ -60,26 +60,20 @@ std::vector<std::string> RateWords() {
   return words;
 }
 
-std::string CommaListed(const std::vector<std::string>& words) {
-  std::string text;
-  for (const auto& w : words) text += (text.empty() ? "" : ", ") + w;
-  return text;
-}
-
 int ParseSize(const std::string& option, const std::string& value) {
   if (int index = SizeIndexOf(value); index >= 0) return index;
-  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(SizeWords()));
+  throw UsageError(option + ": '" + value + "' is not one of " + Joined(SizeWords(), ", "));
 }
 
 int ParseCodec(const std::string& option, const std::string& value) {
   if (int index = CodecIndexOf(AsciiUpper(value)); index >= 0) return index;
-  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(CodecWords()));
+  throw UsageError(option + ": '" + value + "' is not one of " + Joined(CodecWords(), ", "));
 }
 
 int ParseRate(const std::string& option, const std::string& value) {
   if (auto hz = TryStrToInt(value))
     if (int index = SampleRateIndexOf(*hz); index >= 0) return index;
-  throw UsageError(option + ": '" + value + "' is not one of " + CommaListed(RateWords()));
+  throw UsageError(option + ": '" + value + "' is not one of " + Joined(RateWords(), ", "));
 }
 
 std::string NonEmpty(const std::string& option, const std::string& value) {
@@ -123,7 +117,7 @@ std::vector<OptionRow> MakeTable() {
       "--preset", 'p', "N|NAME", "preset by position (1 = first line of profile.txt) or name",
       [](CliOptions& o, auto& n, auto& v) { o.Preset = NonEmpty(n, v); }, C::Preset));
   t.push_back(Valued(
-      "--size", 0, "WxH", CommaListed(SizeWords()),
+      "--size", 0, "WxH", Joined(SizeWords(), ", "),
       [](CliOptions& o, auto& n, auto& v) { o.SizeIndex = ParseSize(n, v); }, C::Choices,
       SizeWords()));
   t.push_back(Valued(
@@ -330,6 +324,12 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.Psp && o.OutputFolder) throw UsageError("--psp: cannot be used together with --output");
   return o;
+}
+
+std::string Joined(const std::vector<std::string>& words, const std::string& between) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) text += (i ? between : "") + words[i];
+  return text;
 }
 
 std::string UsageText() {

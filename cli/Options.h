@@ -90,4 +90,7 @@ CliOptions ParseOptions(const std::vector<std::string>& args);
 // The text of -h/--help.
 std::string UsageText();
 
+// The words with `between` between them: "a, b, c" for ", ".
+std::string Joined(const std::vector<std::string>& words, const std::string& between);
+
 }  // namespace tarnick

@@ -107,17 +107,28 @@ int TerminalColumns(int fd) {
   return 80;
 }
 
-int DisplayWidth(std::string_view text) {
+namespace {
+
+int WidthOf(const std::vector<Cluster>& parts) {
   int width = 0;
-  for (const Cluster& c : Clusters(text)) width += c.Width;
+  for (const Cluster& c : parts) width += c.Width;
   return width;
+}
+
+// The first `count` clusters of `text`.
+std::string_view Head(std::string_view text, const std::vector<Cluster>& parts, std::size_t count) {
+  return text.substr(0, count == 0 ? 0 : parts[count - 1].End);
+}
+
+}  // namespace
+
+int DisplayWidth(std::string_view text) {
+  return WidthOf(Clusters(text));
 }
 
 std::string CutInMiddle(std::string_view text, int columns) {
   const std::vector<Cluster> parts = Clusters(text);
-  int total = 0;
-  for (const Cluster& c : parts) total += c.Width;
-  if (total <= columns) return std::string(text);
+  if (WidthOf(parts) <= columns) return std::string(text);
   if (columns <= 0) return std::string();
   const int room = columns - 1;
   // The end gets the odd column, and room for the extension when the start
@@ -136,7 +147,7 @@ std::string CutInMiddle(std::string_view text, int columns) {
   std::size_t head = 0;
   while (head < tail && headWidth + parts[head].Width <= room - tailWidth)
     headWidth += parts[head++].Width;
-  std::string out(text.substr(0, head == 0 ? 0 : parts[head - 1].End));
+  std::string out(Head(text, parts, head));
   out += Ellipsis;
   if (tail < parts.size()) out += text.substr(parts[tail].Begin);
   return out;
@@ -144,15 +155,13 @@ std::string CutInMiddle(std::string_view text, int columns) {
 
 std::string CutAtEnd(std::string_view text, int columns) {
   const std::vector<Cluster> parts = Clusters(text);
-  int total = 0;
-  for (const Cluster& c : parts) total += c.Width;
-  if (total <= columns) return std::string(text);
+  if (WidthOf(parts) <= columns) return std::string(text);
   if (columns <= 0) return std::string();
   int width = 0;
   std::size_t head = 0;
   while (head < parts.size() && width + parts[head].Width <= columns - 1)
     width += parts[head++].Width;
-  std::string out(text.substr(0, head == 0 ? 0 : parts[head - 1].End));
+  std::string out(Head(text, parts, head));
   return out += Ellipsis;
 }
 

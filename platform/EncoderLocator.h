@@ -17,4 +17,7 @@ EncoderLocation LocateEncoder(const std::string& programFolder);
 // name need not be UTF-8); empty when there is none.
 std::string FindOnPath(const std::string& name);
 
+// A regular file this user may run, by its bytes.
+bool IsExecutableFile(const std::string& path);
+
 }  // namespace tarnick

@@ -19,6 +19,8 @@
 #include <cerrno>
 #endif
 
+#include <functional>
+
 #include "engine/CommandLine.h"
 #include "platform/ChildRuns.h"
 #include "platform/EncoderAdapter.h"
@@ -44,6 +46,25 @@ std::string EncoderLogPath(const std::string& name) {
   return dir.filePath(QString::fromStdString(name)).toStdString();
 }
 
+namespace {
+
+// Of the logs matching `pattern` beside `oneLog`, the newest `keep` stay,
+// and those `spared` says are in use are passed over; the older ones go.
+void KeepNewestLogs(const std::string& oneLog, const QString& pattern, int keep,
+                    const std::function<bool(const QFileInfo&)>& spared) {
+  const QDir folder(QFileInfo(QString::fromStdString(oneLog)).absolutePath());
+  int kept = 0;
+  for (const QFileInfo& log : folder.entryInfoList({pattern}, QDir::Files, QDir::Time)) {
+    if (spared(log)) continue;
+    if (kept < keep)
+      ++kept;
+    else
+      QFile::remove(log.absoluteFilePath());
+  }
+}
+
+}  // namespace
+
 std::string NewEncoderLogPath(const std::string& prefix, int keep) {
   // Two windows never write into one log.
   std::string path = EncoderLogPath(prefix + "-XXXXXX.log");
@@ -51,17 +72,10 @@ std::string NewEncoderLogPath(const std::string& prefix, int keep) {
   if (fd < 0) return std::string();
   ::close(fd);
   // Kept logs tell of failures; a few of the latest are enough.
-  QDir folder(QFileInfo(QString::fromStdString(path)).absolutePath());
-  const QFileInfoList logs = folder.entryInfoList({QString::fromStdString(prefix) + "-??????.log"},
-                                                  QDir::Files, QDir::Time);
-  int kept = 1;  // the new one
-  for (const QFileInfo& log : logs) {
-    if (log.absoluteFilePath().toStdString() == path) continue;
-    if (kept < keep)
-      ++kept;
-    else
-      QFile::remove(log.absoluteFilePath());
-  }
+  KeepNewestLogs(path, QString::fromStdString(prefix) + "-??????.log", keep - 1,
+                 [&](const QFileInfo& log) {
+                   return log.absoluteFilePath().toStdString() == path;  // the new one
+                 });
   return path;
 }
 
@@ -78,22 +92,13 @@ RunOutcome NotStarted(const QProcess& p) {
 }  // namespace
 
 void PruneConsoleLogs(int keep) {
-  const QFileInfo any(QString::fromStdString(EncoderLogPath("cli-0.log")));
-  QDir folder(any.absolutePath());
-  const QFileInfoList logs = folder.entryInfoList({"cli-*.log"}, QDir::Files, QDir::Time);
-  int kept = 0;
-  for (const QFileInfo& log : logs) {
+  KeepNewestLogs(EncoderLogPath("cli-0.log"), "cli-*.log", keep, [](const QFileInfo& log) {
     // "cli-<pid>" or "cli-<pid>-<job>": the program that wrote it.
-    const QString name = log.completeBaseName().mid(4);
     bool number = false;
-    const long pid = name.section('-', 0, 0).toLong(&number);
-    if (!number || pid <= 0) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;  // still running
-    if (kept < keep)
-      ++kept;
-    else
-      QFile::remove(log.absoluteFilePath());
-  }
+    const long pid = log.completeBaseName().mid(4).section('-', 0, 0).toLong(&number);
+    if (!number || pid <= 0) return true;                              // not one of ours
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;  // still running
+  });
 }
 
 // The handle of one run. The QProcess lives until its run has ended, even

@@ -5,9 +5,6 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 
@@ -70,10 +67,7 @@ std::string LocateProbe(const std::string& encoderPath) {
     // By bytes: the encoder's folder need not be named in UTF-8.
     const std::string beside =
         std::filesystem::path(encoderPath).parent_path().string() + "/ffprobe";
-    struct stat st {};
-    if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(beside.c_str(), X_OK) == 0)
-      return beside;
+    if (IsExecutableFile(beside)) return beside;
   }
   return FindOnPath("ffprobe");
 }
