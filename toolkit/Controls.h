@@ -115,6 +115,12 @@ class TControl : public QWidget {
   void BeginLoading() { FLoading = true; }
   void EndLoading();
 
+  // A click made by other means than the pointer (the keyboard, assistive
+  // technology); a disabled control ignores it.
+  void PerformClick() {
+    if (isEnabled()) Click();
+  }
+
   bool MouseCapture() const { return FCaptured; }
   bool Focused() const { return hasFocus(); }
 
