@@ -37,7 +37,7 @@ TKitSpinButton::TKitSpinButton(QWidget* parent) : TGraphicControl(parent) {
 TKitSpinButton::~TKitSpinButton() = default;
 
 TKitSpinButton::Look TKitSpinButton::CurrentLook() const {
-  if (!isEnabled()) return lkDisabled;
+  if (!Enabled()) return lkDisabled;
   if (FHeld && FShowPressed) return FPressed == prUp ? lkUpPressed : lkDownPressed;
   return lkNormal;
 }
@@ -409,7 +409,7 @@ bool TKitSpinEdit::event(QEvent* e) {
 }
 
 void TKitSpinEdit::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::EnabledChange) FButton->setEnabled(isEnabled());
+  if (e->type() == QEvent::EnabledChange) FButton->setEnabled(!testAttribute(Qt::WA_ForceDisabled));
   if (e->type() == QEvent::FontChange) AdjustSizeKit();
   QLineEdit::changeEvent(e);
 }

@@ -10,6 +10,9 @@ namespace tarnick {
 
 TPCVFadeButton::TPCVFadeButton(QWidget* owner) : TGraphicControl(owner) {
   setMouseTracking(true);
+  // Reached by Tab, so every button can be pressed without a pointer; a
+  // click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   TFont font = Font();
   font.SetColor(clWhite);
   SetFont(font);
@@ -107,9 +110,24 @@ void TPCVFadeButton::MouseMove(TShiftState shift, int x, int y) {
 void TPCVFadeButton::CMMouseEnter() {
   // Arriving is the first move over the button. Qt reports arrivals on a
   // disabled button too, but a disabled button gets no moves.
-  if (!Enabled()) return;
+  if (!isEnabled()) return;
   QPoint p = mapFromGlobal(QCursor::pos());
   MouseMove(0, p.x(), p.y());
+}
+
+void TPCVFadeButton::CMEnabledChanged() {
+  // A button put out of use (itself or its window) goes out at once: it
+  // gets no leave while disabled, so it would stay lit.
+  if (!isEnabled()) PutOut();
+  TGraphicControl::CMEnabledChanged();
+}
+
+void TPCVFadeButton::PutOut() {
+  FTimer.Stop();
+  FCurrentBorderColor = FBorderColor;
+  FCurrentColor = FColor;
+  if (FCaptionSaved) Font().SetColor(FSavedCaptionColor);
+  PaintNow();
 }
 
 void TPCVFadeButton::MouseLeave() {
@@ -118,13 +136,25 @@ void TPCVFadeButton::MouseLeave() {
     FTimer.Start();
     if (FCaptionSaved) Font().SetColor(FSavedCaptionColor);
   } else {
-    FTimer.Stop();
-    FCurrentBorderColor = FBorderColor;
-    FCurrentColor = FColor;
-    if (FCaptionSaved) Font().SetColor(FSavedCaptionColor);
-    PaintNow();
+    PutOut();
   }
   if (onMouseLeave) onMouseLeave(this);
+}
+
+void TPCVFadeButton::KeyDown(int& key, TShiftState shift) {
+  TGraphicControl::KeyDown(key, shift);
+  if (key == VK_RETURN && shift == 0) {
+    key = 0;
+    PerformClick();
+  }
+}
+
+void TPCVFadeButton::KeyUp(int& key, TShiftState shift) {
+  TGraphicControl::KeyUp(key, shift);
+  if (key == VK_SPACE && shift == 0) {
+    key = 0;
+    PerformClick();
+  }
 }
 
 void TPCVFadeButton::Paint() {
@@ -139,8 +169,15 @@ void TPCVFadeButton::Paint() {
   c.Pen.Width = FBorderHeight;
   c.Rectangle(0, 0, w, h);
   c.Font = Font();
+  // The keyboard's button shows its caption lit and a dotted frame.
+  const bool focused = hasFocus();
+  if (focused) c.Font.SetColor(FCaptionOverColor);
   TSize extent = c.TextExtent(FCaption);
   c.TextOut(w / 2 - extent.cx / 2, h / 2 - extent.cy / 2, FCaption);
+  const int inset = FShowBorder ? FBorderHeight + 1 : 1;
+  if (focused && w > 2 * inset + 2 && h > 2 * inset + 2) {
+    c.DrawFocusRect(Rect(inset, inset, w - inset, h - inset));
+  }
   GetCanvas().BitBlt(0, 0, w, h, bmp.Image(), 0, 0, SRCCOPY);
 }
 

@@ -65,11 +65,17 @@ class TPCVFadeButton : public TGraphicControl {
   void Paint() override;
   void CMMouseEnter() override;
   void CMMouseLeave() override { MouseLeave(); }
+  void CMEnabledChanged() override;
+  // Return presses the focused button, Space on its release.
+  void KeyDown(int& key, TShiftState shift) override;
+  void KeyUp(int& key, TShiftState shift) override;
   // A button takes its own presses, wherever it sits.
   bool PassesPressToForm() const override { return false; }
 
  private:
   void PaintNow();
+  // Back to the resting colours, no fade.
+  void PutOut();
   std::string FCaption;
   TColor FColor = clGreen;
   TColor FDestColor = clLime;

@@ -206,7 +206,7 @@ void TCustomComboBox::Render(QImage& image) {
   c.Brush.Color = clBtnFace;
   c.FillRect(button);
   c.DrawEdge(button, EDGE_RAISED, BF_RECT);
-  const TColor arrow = isEnabled() ? clBtnText : clGrayText;
+  const TColor arrow = testAttribute(Qt::WA_ForceDisabled) ? clGrayText : clBtnText;
   const int cx = (button.Left + button.Right) / 2, cy = (button.Top + button.Bottom) / 2 - 1;
   for (int row = 0; row < 4; ++row)
     for (int x = cx - 3 + row; x <= cx + 3 - row; ++x) c.SetPixel(x, cy + row, arrow);

@@ -80,7 +80,9 @@ class TControl : public QWidget {
   void SetWidth(int w) { SetBounds(Left(), Top(), w, Height()); }
   void SetHeight(int h) { SetBounds(Left(), Top(), Width(), h); }
 
-  bool Enabled() const { return isEnabled(); }
+  // The control's own state: a control inside a disabled window keeps its
+  // look, as only the window is disabled (isEnabled() is the effective one).
+  bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
   void SetEnabled(bool value) { setEnabled(value); }
   bool Visible() const { return isVisible(); }
 

@@ -72,6 +72,7 @@ THintMachine::THintMachine() {
   };
   hideTimer_.OnTimer = [this] {
     hideTimer_.Stop();
+    hintActive_ = false;
     HideWindow();
   };
   if (qApp) qApp->installEventFilter(this);
@@ -110,8 +111,9 @@ void THintMachine::SetHintText(const std::string& hint) {
 void THintMachine::PointerAt(QWidget* control, QPoint globalPos) {
   ++leaveSerial_;
   pointer_ = globalPos;
+  // A disabled control (or one in a disabled window) shows no hint.
+  if (control && !control->isEnabled()) control = nullptr;
   if (control == control_.data()) return;  // moving within a control keeps the delay
-  bool wasShowing = window_ && window_->isVisible();
   showTimer_.Stop();
   hideTimer_.Stop();
   HideWindow();
@@ -119,7 +121,8 @@ void THintMachine::PointerAt(QWidget* control, QPoint globalPos) {
   shown_ = false;
   SetHintText(control ? GetLongHint(GetHint(control)) : std::string());
   if (!control || !showHint_ || GetHint(control).empty()) return;
-  int pause = wasShowing ? hintShortPause_ : hintPause_;
+  const bool next = hintActive_ && control != lastShown_.data();
+  int pause = next ? hintShortPause_ : hintPause_;
   if (pause <= 0)
     ShowNow();
   else
@@ -133,6 +136,7 @@ void THintMachine::PointerLeft() {
   HideWindow();
   control_ = nullptr;
   shown_ = false;
+  hintActive_ = false;
   SetHintText(std::string());
 }
 
@@ -142,7 +146,7 @@ void THintMachine::CancelHint() {
 
 void THintMachine::ShowNow() {
   QWidget* control = control_.data();
-  if (!control || !window_ || shown_) return;
+  if (!control || !window_ || shown_ || !control->isEnabled()) return;
   shown_ = true;
   // Controls without mouse tracking report no moves: take the pointer
   // where it is now when it is still over the control.
@@ -162,6 +166,8 @@ void THintMachine::ShowNow() {
   r.Offset(info.HintPos.x() - r.Left, info.HintPos.y() - r.Top);
   window_->SetColor(info.HintColor);
   window_->ActivateHint(r, text);
+  hintActive_ = true;
+  lastShown_ = control;
   StartTimer(hideTimer_, hintHidePause_);
 }
 

@@ -100,6 +100,14 @@ class THintMachine : public QObject {
   TColor hintColor_ = clInfoBk;
   bool showHint_ = false;
   bool shown_ = false;  // the current control's hint has been shown
+  // A hint was shown and the pointer has stayed in the window since: the
+  // next control's hint comes after the short pause, even across bare
+  // surface between controls.
+  bool hintActive_ = false;
+  // Whose hint showed last: coming back to it over bare surface waits the
+  // full pause (a hint that pops up under the pointer, where the platform
+  // cannot let the pointer through it, would otherwise blink for ever).
+  QPointer<QWidget> lastShown_;
   THintWindowClass windowClass_;
   std::unique_ptr<THintWindow> window_;
   QPointer<QWidget> control_;

@@ -163,6 +163,53 @@ TEST_F(NewhintTest, DelayRules) {
   EXPECT_FALSE(Window()->isVisible());
 }
 
+// A real pointer crosses bare surface between two controls: the hint mode
+// stays, so the next hint comes after the short pause (0), not the full one.
+TEST_F(NewhintTest, BareSurfaceBetweenControlsKeepsTheShortPause) {
+  TAppHint a;
+  Form(a);
+  m.PointerAt(list, QPoint(20, 20));
+  ManualTimers::Advance(500);
+  ASSERT_TRUE(Window()->isVisible());
+  m.PointerAt(nullptr, QPoint(130, 20));  // the form between the two
+  EXPECT_FALSE(Window()->isVisible());
+  m.PointerAt(other, QPoint(160, 20));
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_EQ(Window()->Caption(), " ｷｬﾝｾﾙ");
+  // Back onto the same control (as when its hint popped up under the
+  // pointer): the full pause, so a hint cannot blink on and off for ever.
+  m.PointerAt(nullptr, QPoint(130, 20));
+  m.PointerAt(other, QPoint(160, 20));
+  EXPECT_FALSE(Window()->isVisible());
+  ManualTimers::Advance(500);
+  EXPECT_TRUE(Window()->isVisible());
+  // Once the hint has timed out, the next one waits the full pause again.
+  ManualTimers::Advance(2500);
+  ASSERT_FALSE(Window()->isVisible());
+  m.PointerAt(list, QPoint(20, 20));
+  ManualTimers::Advance(499);
+  EXPECT_FALSE(Window()->isVisible());
+  ManualTimers::Advance(1);
+  EXPECT_TRUE(Window()->isVisible());
+}
+
+// While its window is disabled (a batch runs) no control shows its hint,
+// and a hint waiting to open when the window is disabled stays shut.
+TEST_F(NewhintTest, NoHintOverADisabledWindow) {
+  TAppHint a;
+  Form(a);
+  form.setEnabled(false);
+  m.PointerAt(list, QPoint(20, 20));
+  ManualTimers::Advance(1000);
+  EXPECT_FALSE(Window()->isVisible());
+  form.setEnabled(true);
+  m.PointerAt(other, QPoint(160, 20));
+  ManualTimers::Advance(300);
+  form.setEnabled(false);
+  ManualTimers::Advance(300);
+  EXPECT_FALSE(Window()->isVisible());
+}
+
 TEST_F(NewhintTest, BarCutsTheHintAndTheLongPartIsReported) {
   TAppHint a;
   Form(a);

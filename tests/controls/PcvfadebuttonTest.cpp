@@ -261,6 +261,57 @@ TEST(PcvfadebuttonTest, DisabledButtonIgnoresThePointerArriving) {
   EXPECT_FALSE(b.Fading());
 }
 
+// A batch disables the window under a lit button: it gets no leave while
+// disabled, so it goes out at once, and lights no more until enabled.
+TEST(PcvfadebuttonTest, DisabledWindowPutsTheLitButtonOutAtOnce) {
+  for (bool fade : {false, true}) {
+    SCOPED_TRACE(fade);
+    ManualTimers clock;
+    QWidget form;
+    TPCVFadeButton b(&form);
+    TitleStrip(b);
+    b.SetFadeOnOver(fade);
+    b.SetFadeOnLeave(fade);
+    b.MouseMove(0, 5, 5);
+    ManualTimers::Advance(12 * 30);
+    ASSERT_EQ(b.Font().Color(), clYellow);
+    ASSERT_EQ(b.CurrentColor(), clSilver);
+    form.setEnabled(false);
+    EXPECT_FALSE(b.Fading());
+    EXPECT_EQ(b.Font().Color(), clWhite);
+    EXPECT_EQ(b.CurrentColor(), TColor(0x9D9D9D));
+    EXPECT_EQ(b.CurrentBorderColor(), clGray);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&b, &enter);
+    ManualTimers::Advance(12 * 30);
+    EXPECT_EQ(b.CurrentColor(), TColor(0x9D9D9D));
+  }
+}
+
+// Return presses a focused button, Space on its release; a disabled one
+// takes neither.
+TEST(PcvfadebuttonTest, ReturnAndSpacePressTheFocusedButton) {
+  QWidget form;
+  form.resize(200, 100);
+  TPCVFadeButton b(&form);
+  b.SetBounds(10, 10, 60, 20);
+  int clicks = 0;
+  b.OnClick = [&](TControl*) { ++clicks; };
+  EXPECT_EQ(b.focusPolicy(), Qt::TabFocus);
+  QTest::keyClick(&b, Qt::Key_Return);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyPress(&b, Qt::Key_Space);
+  EXPECT_EQ(clicks, 1);
+  QTest::keyRelease(&b, Qt::Key_Space);
+  EXPECT_EQ(clicks, 2);
+  QTest::keyClick(&b, Qt::Key_A);
+  QTest::keyClick(&b, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(clicks, 2);
+  b.setEnabled(false);
+  b.PerformClick();
+  EXPECT_EQ(clicks, 2);
+}
+
 TEST(PcvfadebuttonTest, RendersToArtifact) {
   ManualTimers clock;
   TPCVFadeButton idle, hovered;
