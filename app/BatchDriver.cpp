@@ -132,7 +132,11 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
     Each([&](IBatchEvents& e) { e.BatchEnded(result); });
   } catch (...) {
   }
-  if (FMain) FMain->setEnabled(true);
+  if (FMain) {
+    FMain->setEnabled(true);
+    // The keyboard goes back to the window it left for the cancel button.
+    FMain->activateWindow();
+  }
   // A log is kept only when it tells of a failure.
   if (!result.AnyPassFailed && !FLogPath.empty()) ::unlink(FLogPath.c_str());
   // The job is done, but this is its call: it goes with the next batch.

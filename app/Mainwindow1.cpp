@@ -7,12 +7,15 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -87,6 +90,17 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
     FOptions.Open = [](const std::string& target, bool isFile) {
       QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(Q(target))
                                        : QUrl(Q(target), QUrl::TolerantMode));
+    };
+  }
+
+  if (!FOptions.ChooseFiles) {
+    FOptions.ChooseFiles = [](QWidget* parent) {
+      std::vector<std::string> paths;
+      const QStringList chosen = QFileDialog::getOpenFileNames(
+          parent, Q(std::string(MainForm1Text::OpenSourcesTitle)), QString(),
+          Q(std::string(MainForm1Text::OpenSourcesFilter)));
+      for (const QString& p : chosen) paths.push_back(QFile::encodeName(p).toStdString());
+      return paths;
     };
   }
 
@@ -185,11 +199,17 @@ void TMainForm1::CreateControls() {
   AppHint1->Loaded();
 
   // Panels in tab order 0 to 3 (title buttons, sources, output, encoding),
-  // each panel's controls in their own order.
-  QWidget* const tabs[] = {ListBox1,  C2_00,     Memo0,     C2_04,     C1_03,
-                           CheckBox1, CheckBox2, SpinEdit1, Button0,   DriveComboBox1,
-                           DigitBar1, DigitBar2, TrackBar1, DigitBar3, TrackBar2};
+  // each panel's numbered controls in their order, its buttons after them.
+  // Hidden ones are passed over.
+  QWidget* const tabs[] = {Button4,   Button3,   Button2,        Button1,  ListBox1,  C2_00,
+                           Memo0,     C2_04,     Button5,        C1_03,    CheckBox1, CheckBox2,
+                           SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,  DigitBar1,
+                           DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
   for (std::size_t i = 0; i + 1 < std::size(tabs); ++i) setTabOrder(tabs[i], tabs[i + 1]);
+  // The keyboard starts in the source list, not on the title buttons.
+  ListBox1->setFocus();
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  QObject::connect(open, &QShortcut::activated, this, [this] { OpenSourceFiles(); });
 
   // Drops land on the form wherever they are let go.
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
@@ -269,6 +289,9 @@ void TMainForm1::ActivateGuarded() {
 
 void TMainForm1::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  // The keyboard comes to a new window at once, with or without a window
+  // manager to give it.
+  activateWindow();
   // Without a window manager no activation may ever come; the settings and
   // the command line are taken at start all the same.
   QTimer::singleShot(0, this, [this] {
@@ -353,6 +376,13 @@ void TMainForm1::dropEvent(QDropEvent* e) {
 }
 
 // ---------------------------------------------------------------- handlers
+
+void TMainForm1::OpenSourceFiles() {
+  if (BatchRunning()) return;
+  const std::vector<std::string> paths = FOptions.ChooseFiles(this);
+  activateWindow();
+  if (!paths.empty()) Guarded([&] { TakeDroppedPaths(paths); });
+}
 
 void TMainForm1::Button1Click() {
   close();

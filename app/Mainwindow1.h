@@ -58,6 +58,9 @@ struct TMainFormOptions {
   std::optional<ProgramPlaces> Places;
   // The settings file; default the places' Tarnick.ini.
   SettingsFileOpener SettingsFile;
+  // Asks for source files (Ctrl+O); default the file chooser, several at
+  // once. An empty answer is a cancel.
+  std::function<std::vector<std::string>(QWidget* parent)> ChooseFiles;
 };
 
 class TMainForm1 : public QWidget, public ISourceIntakeHost {
@@ -91,6 +94,9 @@ class TMainForm1 : public QWidget, public ISourceIntakeHost {
   // disabled until it ends.
   void Button0Click();
   void SearchFile1Find(TSearchFile* Sender, const std::string& Name, bool& Continue);
+  // The keyboard's way to add sources: the chosen files enter the list as
+  // a drop of them would.
+  void OpenSourceFiles();
 
   // Drop handler: every local path of a drop, in the order given.
   void TakeDroppedPaths(const std::vector<std::string>& paths);

@@ -26,6 +26,9 @@ inline constexpr std::string_view PresetListHint = " おまかせ設定";
 inline constexpr std::string_view CodecListHint = " 動画のｺｰﾃﾞｯｸ";
 inline constexpr std::string_view DropCaption = "[ ここにファイルをドロップ(複数可) ]";
 inline constexpr std::string_view DropHint = " ここにファイルをドロップ(複数可)";
+// The file chooser of Ctrl+O, the keyboard's way to the drop.
+inline constexpr std::string_view OpenSourcesTitle = "変換するファイルを開く";
+inline constexpr std::string_view OpenSourcesFilter = "すべてのファイル (*)";
 inline constexpr std::string_view PresetLabel = "おまかせ-";
 inline constexpr std::string_view ClearCaption = "Del";
 inline constexpr std::string_view ClearHint = " 一覧をｸﾘｱ";

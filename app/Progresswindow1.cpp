@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "app/FormLoader.h"
@@ -39,6 +40,9 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchC
   TFormLoader layout(*this);
   layout.Load(ProgressForm1Layout());
   Button1->OnClick = [this](TControl*) { Button1Click(); };
+  // Escape means the cancel button, as in any dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  QObject::connect(escape, &QShortcut::activated, this, [this] { Button1->PerformClick(); });
 
   Timer1.SetInterval(1000);
   Timer1.SetEnabled(false);
@@ -102,6 +106,10 @@ void TProgressForm1::ShowCentred() {
     windowHandle()->setTransientParent(FOwner->window()->windowHandle());
   }
   show();
+  // The main window is disabled meanwhile: the keyboard comes here, on the
+  // cancel button.
+  activateWindow();
+  Button1->setFocus();
 }
 
 QImage TProgressForm1::Screenshot() {

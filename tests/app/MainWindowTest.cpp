@@ -937,6 +937,102 @@ TEST_F(IntakeTest, StartButtonRunsTheBatchOnTheListedSources) {
   EXPECT_FALSE(w.BatchRunning());
 }
 
+// The whole task without a pointer: Ctrl+O brings the sources in as a drop
+// would, Tab reaches every button with a visible focus, Return presses the
+// focused one and Space presses on its release.
+TEST_F(IntakeTest, KeyboardAloneAddsSourcesReachesEveryButtonAndRunsTheBatch) {
+  namespace fs = std::filesystem;
+  for (const char* name : {"/ffmpeg", "/ffprobe"}) {
+    fs::copy_file(TARNICK_TEST_BIN_DIR "/ffmpeg", folder + name);
+    fs::permissions(folder + name, fs::perms::owner_all);
+  }
+  const std::string clip = Touch("in/clip.avi");
+  const std::string inFolder = Touch("more/b.avi");
+  WriteIni("[SET2]\r\nC11=" + folder + "/out/\r\nC13=1\r\n");
+  int chooserCalls = 0;
+  TMainFormOptions o;
+  o.ProgramFolder = folder;
+  o.ProgramPath = folder + "/tarnick";
+  o.Arguments = std::vector<std::string>{};
+  // The first answer is a cancel.
+  o.ChooseFiles = [&](QWidget*) {
+    return ++chooserCalls == 1 ? std::vector<std::string>{}
+                               : std::vector<std::string>{clip, folder + "/more"};
+  };
+  TMainForm1 w(o);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_FALSE(w.Button10->isEnabled());
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(chooserCalls, 1);
+  EXPECT_TRUE(w.Sources().empty());
+  EXPECT_TRUE(w.Panel11->isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(chooserCalls, 2);
+  // The folder is searched and both files listed, as after a drop.
+  ASSERT_EQ(w.Sources(), (std::vector<std::string>{clip, inFolder}));
+  EXPECT_EQ(w.ListBox1->count(), 2);
+  EXPECT_TRUE(w.Button10->isEnabled());
+
+  // Tab from the source list round the window: every visible control once.
+  auto controlOf = [&](QWidget* f) -> QWidget* {
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.Button4, w.Button3, w.Button2, w.Button1, w.ListBox1, w.C2_00, w.Button5, w.C1_03,
+             w.CheckBox1, w.CheckBox2, w.SpinEdit1, w.Button10, w.Button11, w.DigitBar1,
+             w.DigitBar2, w.TrackBar1, w.DigitBar3, w.TrackBar2})
+      if (f == c || c->isAncestorOf(f)) return c;
+    return f;
+  };
+  w.ListBox1->setFocus();
+  std::vector<QWidget*> stops;
+  for (int i = 0; i < 18; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    stops.push_back(controlOf(QApplication::focusWidget()));
+  }
+  const std::vector<QWidget*> want = {
+      w.C2_00,     w.Button5,  w.C1_03,     w.CheckBox1, w.CheckBox2, w.SpinEdit1,
+      w.Button10,  w.Button11, w.DigitBar1, w.DigitBar2, w.TrackBar1, w.DigitBar3,
+      w.TrackBar2, w.Button4,  w.Button3,   w.Button2,   w.Button1,   w.ListBox1};
+  EXPECT_EQ(stops, want);
+
+  // The focused button shows it: its caption lit and a dotted frame.
+  w.Button10->setFocus();
+  const QImage focused = w.Button10->Snapshot().copy();
+  w.ListBox1->setFocus();
+  const QImage plain = w.Button10->Snapshot().copy();
+  EXPECT_NE(focused, plain);
+  auto count = [](const QImage& img, QRgb c) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == c;
+    return n;
+  };
+  EXPECT_GT(count(focused, 0xFFFF00), 0) << "no lit caption";
+  EXPECT_EQ(count(plain, 0xFFFF00), 0);
+
+  // Space on "Del" empties the list; Ctrl+O fills it again.
+  w.Button5->setFocus();
+  QTest::keyClick(w.Button5, Qt::Key_Space);
+  EXPECT_TRUE(w.Sources().empty());
+  EXPECT_FALSE(w.Button10->isEnabled());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(w.Sources().size(), 2u);
+
+  // Return on the start button runs the batch.
+  w.Button10->setFocus();
+  QTest::keyClick(w.Button10, Qt::Key_Return);
+  EXPECT_TRUE(w.BatchRunning());
+  // No chooser while the batch runs: the window is disabled.
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(chooserCalls, 3);
+  ASSERT_TRUE(apptest::WaitForBatch(w.BatchDriver()));
+  EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes[0].Text;
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/out/clip.mp4")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder + "/out/b.mp4")));
+}
+
 }  // namespace
 }  // namespace tarnick
 
@@ -1116,12 +1212,15 @@ TEST_F(MainWindowTest, TrackBarsArePlainWithTheLayoutsThumbAndTicksAtTheirLabels
 
 TEST_F(MainWindowTest, TabOrderFollowsThePanelsThenTheirControls) {
   auto w = Make();
-  const std::vector<QWidget*> want = {w->ListBox1,  w->C2_00,          w->Memo0,     w->C2_04,
-                                      w->C1_03,     w->CheckBox1,      w->CheckBox2, w->SpinEdit1,
-                                      w->Button0,   w->DriveComboBox1, w->DigitBar1, w->DigitBar2,
-                                      w->TrackBar1, w->DigitBar3,      w->TrackBar2};
+  // Per panel its numbered controls, then its buttons; hidden ones are in
+  // the chain but passed over by Tab.
+  const std::vector<QWidget*> want = {
+      w->Button4,   w->Button3,   w->Button2,        w->Button1,  w->ListBox1,  w->C2_00,
+      w->Memo0,     w->C2_04,     w->Button5,        w->C1_03,    w->CheckBox1, w->CheckBox2,
+      w->SpinEdit1, w->Button0,   w->DriveComboBox1, w->Button10, w->Button11,  w->DigitBar1,
+      w->DigitBar2, w->TrackBar1, w->DigitBar3,      w->TrackBar2};
   std::vector<QWidget*> seen;
-  QWidget* at = w->ListBox1;
+  QWidget* at = w->Button4;
   for (int i = 0; i < 500 && seen.size() < want.size(); ++i, at = at->nextInFocusChain()) {
     // A compound control's inner parts count as the control.
     for (QWidget* c : want)
@@ -1135,6 +1234,34 @@ TEST_F(MainWindowTest, TabOrderFollowsThePanelsThenTheirControls) {
 
 namespace tarnick {
 namespace {
+
+// A batch disables only the window: its controls keep their look (no grey
+// labels, arrows or thumbs), and one disabled itself still greys.
+TEST_F(MainWindowTest, ADisabledWindowKeepsTheLookOfItsControls) {
+  auto w = Started();
+  std::vector<TControl*> controls;
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<TControl*>(c)) controls.push_back(t);
+  ASSERT_GT(controls.size(), 30u);
+  // Shown and settled first, as on the screen.
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  std::vector<QImage> before;
+  for (TControl* c : controls) before.push_back(c->Snapshot().copy());
+  const QImage comboBefore = w->C2_00->grab().toImage();
+  w->setEnabled(false);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_EQ(controls[i]->Snapshot(), before[i])
+        << typeid(*controls[i]).name() << " " << controls[i]->objectName().toStdString() << " in "
+        << controls[i]->parentWidget()->objectName().toStdString() << " changed its look";
+  }
+  EXPECT_EQ(w->C2_00->grab().toImage(), comboBefore);
+  w->setEnabled(true);
+  // Disabled itself, a digit bar still shows it.
+  const QImage digits = w->DigitBar1->Snapshot().copy();
+  w->DigitBar1->setEnabled(false);
+  EXPECT_NE(w->DigitBar1->Snapshot(), digits);
+}
 
 TEST_F(MainWindowTest, EveryHintedControlCarriesItsHint) {
   auto w = Make();

@@ -196,6 +196,24 @@ TEST_F(ProgressWindow, CancelAnswersAndTheMessageWhenTheRunHadEnded) {
   EXPECT_EQ(dialogs.Beeps, std::vector<unsigned>{0});
 }
 
+// Shown, the window takes the keyboard on its cancel button: Escape, Return
+// and Space each mean the cancel button.
+TEST_F(ProgressWindow, EscapeReturnAndSpaceMeanTheCancelButton) {
+  form.ShowCentred();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(canceller.calls, 1);
+  QTest::keyClick(form.Button1, Qt::Key_Return);
+  EXPECT_EQ(canceller.calls, 2);
+  QTest::keyClick(form.Button1, Qt::Key_Space);
+  EXPECT_EQ(canceller.calls, 3);
+  // Escape reaches the window wherever its focus is.
+  form.setFocus();
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(canceller.calls, 4);
+}
+
 // A press on the surface drags the window; the bar and the button keep
 // their presses.
 TEST_F(ProgressWindow, DraggedByItsSurfaceOnly) {

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -157,6 +158,50 @@ void Click(int x, int y) {
   MoveTo(x, y);
   Button(true);
   Button(false);
+}
+
+// One key pressed and let go, with Control or Shift held when asked.
+void Key(KeySym sym, KeySym modifier = NoSymbol) {
+  const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(gDpy, modifier);
+  if (mod) XTestFakeKeyEvent(gDpy, mod, True, 0);
+  const KeyCode code = XKeysymToKeycode(gDpy, sym);
+  XTestFakeKeyEvent(gDpy, code, True, 0);
+  XTestFakeKeyEvent(gDpy, code, False, 0);
+  if (mod) XTestFakeKeyEvent(gDpy, mod, False, 0);
+  XSync(gDpy, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// Typed text of plain ASCII: a path, a quoted list of paths.
+void Type(const std::string& text) {
+  for (char ch : text) {
+    const bool shifted = std::string("\"_:~!@#$%^&*()+{}|<>?").find(ch) != std::string::npos ||
+                         (ch >= 'A' && ch <= 'Z');
+    KeySym sym = NoSymbol;
+    switch (ch) {
+      case '/':
+        sym = XK_slash;
+        break;
+      case '.':
+        sym = XK_period;
+        break;
+      case ' ':
+        sym = XK_space;
+        break;
+      case '-':
+        sym = XK_minus;
+        break;
+      case '_':
+        sym = XK_underscore;
+        break;
+      case '"':
+        sym = XK_quotedbl;
+        break;
+      default:
+        sym = XStringToKeysym(std::string(1, ch).c_str());
+    }
+    Key(sym, shifted ? XK_Shift_L : NoSymbol);
+  }
 }
 
 struct TopLevel {
@@ -457,12 +502,124 @@ TEST_F(XScreenTest, TrackBarThumbsFollowARealDrag) {
   EXPECT_EQ(Setting("C3"), "0");
 }
 
+// Yellow caption pixels in a rectangle of the screen: the lit (hovered or
+// focused) caption of a fade button.
+int YellowIn(int x, int y, int w, int h) {
+  const QImage i = Grab(x, y, w, h);
+  int n = 0;
+  for (int r = 0; r < i.height(); ++r)
+    for (int c = 0; c < i.width(); ++c) n += (i.pixel(c, r) & 0xFFFFFF) == 0xFFFF00;
+  return n;
+}
+
+// The whole task with the pointer parked off the window: Ctrl+O and the
+// file chooser, Tab to the start button (its focus seen on screen), Return,
+// the batch to its end, then Tab to "×" and Return.
+TEST_F(XScreenTest, BatchByKeyboardAlone) {
+  WriteSettings(384);
+  const std::string a = folder + "/clip.avi", b = folder + "/second.avi";
+  WriteAll(a, std::string(50000, 'v'));
+  WriteAll(b, std::string(50000, 'v'));
+  ::setenv("FAKE_FFMPEG_WRITE_MS", "1500", 1);
+  Launch();
+  ::unsetenv("FAKE_FFMPEG_WRITE_MS");
+  MoveTo(1000, 750);
+  Key(XK_o, XK_Control_L);
+  std::optional<TopLevel> chooser;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const TopLevel& t : TopLevels())
+          if (t.id != main.id && t.w > 300 && t.h > 200) return chooser = t, true;
+        return false;
+      },
+      10000))
+      << "Ctrl+O opened no file chooser";
+  std::this_thread::sleep_for(milliseconds(500));
+  Shot("xscreen-keyboard-chooser.png");
+  Type("\"" + a + "\" \"" + b + "\"");
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !WindowOfSize(chooser->w, chooser->h).has_value(); }, 5000))
+      << "the chooser stayed open";
+  // Both files listed: the drop panel's grey gave way to the white list.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return PixelAt(X(6 + 300), Y(30 + 100)) == Rgb{255, 255, 255};
+      },
+      5000))
+      << "the chosen files did not reach the list";
+  // Tab until the start button shows the focus (Button10 at Panel3 + (20, 72)).
+  const int bx = X(6 + 20), by = Y(442 + 72);
+  int tabs = 0;
+  while (YellowIn(bx, by, 172, 40) == 0 && tabs < 30) {
+    Key(XK_Tab);
+    ++tabs;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  Shot("xscreen-keyboard-start-focused.png");
+  ASSERT_LT(tabs, 30) << "Tab never reached the start button";
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return WindowOfSize(401, 72).has_value(); }, 5000))
+      << "Return on the start button started nothing";
+  Shot("xscreen-keyboard-progress.png");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return QFile::exists(QString::fromStdString(folder + "/out/clip.mp4")) &&
+               QFile::exists(QString::fromStdString(folder + "/out/second.mp4")) &&
+               !WindowOfSize(401, 72).has_value();
+      },
+      30000))
+      << "the batch did not end with both outputs";
+  // The keyboard is back in the main window: Tab to "×" (Panel0 (290, 2) +
+  // (84, 0), 20 x 20) and Return closes it, saving the settings.
+  tabs = 0;
+  while (YellowIn(X(290 + 84), Y(2), 20, 20) == 0 && tabs < 30) {
+    Key(XK_Tab);
+    ++tabs;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  Shot("xscreen-keyboard-close-focused.png");
+  ASSERT_LT(tabs, 30) << "Tab never reached the close button";
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return Exited(); }, 10000)) << "Return on × did not close";
+  EXPECT_EQ(Setting("C2"), "384");
+}
+
+// Crossing the bare panel between two hinted controls, as a real pointer
+// does, the next hint follows at once (short pause 0), not after 500 ms.
+TEST_F(XScreenTest, NextHintAcrossBarePanelComesAtOnce) {
+  WriteSettings(384);
+  Launch();
+  auto hintWindow = [&]() -> std::optional<TopLevel> {
+    for (const TopLevel& t : TopLevels())
+      if (t.id != main.id && t.h < 60 && t.w < 400) return t;
+    return std::nullopt;
+  };
+  // DigitBar1 at Panel5 (16, 196) + (24, 8), 40 x 140; DigitBar2 at (104, 8).
+  const int y = Y(196 + 8 + 70);
+  MoveTo(X(16 + 44), y);
+  MoveTo(X(16 + 45), y);
+  std::optional<TopLevel> first;
+  ASSERT_TRUE(WaitFor([&] { return (first = hintWindow()).has_value(); }, 3000)) << "no hint";
+  for (int x = 16 + 64; x <= 16 + 124; x += 4) MoveTo(X(x), y);
+  const auto arrived = Clock::now();
+  std::optional<TopLevel> second;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        second = hintWindow();
+        return second && (second->w != first->w || second->x != first->x);
+      },
+      3000));
+  const auto ms = std::chrono::duration_cast<milliseconds>(Clock::now() - arrived).count();
+  Shot("xscreen-hint-next-control.png");
+  EXPECT_LT(ms, 300) << "the next hint waited " << ms << " ms";
+}
+
 TEST_F(XScreenTest, BatchThroughTheStartButton) {
   WriteSettings(384);
   const std::string source = folder + "/clip.avi";
   WriteAll(source, std::string(50000, 'v'));
   // The encoder takes a while, so the progress window can be seen.
-  ::setenv("FAKE_FFMPEG_WRITE_MS", "2000", 1);
+  ::setenv("FAKE_FFMPEG_WRITE_MS", "4000", 1);
   Launch({source});
   ::unsetenv("FAKE_FFMPEG_WRITE_MS");
   const int bx = X(6 + 20), by = Y(442 + 72);
@@ -486,6 +643,23 @@ TEST_F(XScreenTest, BatchThroughTheStartButton) {
   Shot("xscreen-progress-first-paint.png");
   EXPECT_TRUE(painted) << "not painted " << tookMs << " ms after the press";
   ASSERT_TRUE(WaitFor([&] { return (p = WindowOfSize(401, 72)).has_value(); }, 5000));
+  // The window is disabled under the pointer: the button goes out at once
+  // (grey border, white caption), though no leave came.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return PixelAt(bx, by + 20) == Rgb{128, 128, 128};
+      },
+      300))
+      << "the start button stayed lit in the disabled window";
+  EXPECT_EQ(YellowIn(bx, by, 172, 40), 0);
+  // No hint opens over the disabled window (DigitBar2's, " 動画のﾋﾞｯﾄﾚｰﾄ").
+  MoveTo(X(16 + 104 + 20), Y(196 + 8 + 70));
+  MoveTo(X(16 + 104 + 21), Y(196 + 8 + 71));
+  std::this_thread::sleep_for(milliseconds(1200));
+  Shot("xscreen-batch-no-hint.png");
+  for (const TopLevel& t : TopLevels())
+    EXPECT_FALSE(t.id != main.id && t.id != p->id && t.h < 60 && t.w < 400)
+        << "a hint opened over the disabled window";
   // Owned by the main window.
   Window owner = 0;
   EXPECT_TRUE(XGetTransientForHint(gDpy, p->id, &owner));
