@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/NumberText.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Dialogs.h"
 
@@ -182,6 +183,7 @@ TKitSpinEdit::TKitSpinEdit(QWidget* owner) : QLineEdit(owner) {
   QLineEdit::setText(QStringLiteral("0"));
   TakeParentFont();
   connect(this, &QLineEdit::textChanged, this, [this] {
+    NotifyAccessibleValue(this, GetValue());
     if (!FLoading && OnChange) OnChange(this);
   });
   resize(121, 21);
