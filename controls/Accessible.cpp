@@ -96,7 +96,7 @@ class TAccessibleSpinEdit : public TAccessibleRangeControl {
 
  protected:
   TKitSpinEdit* Edit() const { return static_cast<TKitSpinEdit*>(widget()); }
-  int Value() const override { return Edit()->GetValue(); }
+  int Value() const override { return Edit()->PeekValue(); }
   int Minimum() const override { return Edit()->MinValue(); }
   int Maximum() const override { return Edit()->MaxValue(); }
   int Step() const override { return Edit()->LineSize(); }

@@ -108,6 +108,10 @@ TEST_F(ControlsAccessibleTest, SpinEditIsOneSpinBoxWithoutItsButton) {
   face->valueInterface()->setCurrentValue(-5);
   EXPECT_EQ(changes, (std::vector<std::string>{"30", "31", "0"}));
   EXPECT_EQ(face->text(QAccessible::Value), "0");
+  // Read while the user types: the half-typed text stays.
+  edit->SetText("-");
+  EXPECT_EQ(face->valueInterface()->currentValue().toInt(), 0);
+  EXPECT_EQ(edit->Text(), "-");
   edit->SetReadOnly(true);
   face->valueInterface()->setCurrentValue(7);
   EXPECT_EQ(edit->GetValue(), 0);
