@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/Entry.h"
+#include "controls/Accessible.h"
 #include "engine/PathStyle.h"
 #include "platform/ProgramPlaces.h"
 #include "toolkit/Application.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   previousHandler = qInstallMessageHandler(StartupMessages);
   tarnick::TApplication app(qtArgc, qtArgv);
   qInstallMessageHandler(previousHandler);
+  // After the application object, whose own factory would answer first.
+  tarnick::InstallControlAccessibility();
   app.SetTitle("Tarnick");
   // The dock matches the window to its launcher by this name (and by the
   // class "Tarnick", the entry's StartupWMClass); the icon is the entry's.

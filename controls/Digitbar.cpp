@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Resources.h"
 
 namespace tarnick {
@@ -73,6 +74,7 @@ void TDigitBar::SetPosition(int value) {
   if (value == FPosition) return;
   FPosition = value;
   Invalidate();
+  NotifyAccessibleValue(this, value);
   Change();
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "toolkit/Accessible.h"
+
 namespace tarnick {
 
 TdxfProgressBar::TdxfProgressBar(QWidget* parent) : TCustomControl(parent) {
@@ -30,6 +32,7 @@ void TdxfProgressBar::SetPosition(int value) {
   FPosition = value;
   InvalidatePosition(old);
   if (FShowText) InvalidateText();
+  NotifyAccessibleValue(this, value);
 }
 
 void TdxfProgressBar::SetOrientation(TdxfPBOrientation value) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "engine/NumberText.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Canvas.h"
 #include "toolkit/Dialogs.h"
 
@@ -182,6 +183,7 @@ TKitSpinEdit::TKitSpinEdit(QWidget* owner) : QLineEdit(owner) {
   QLineEdit::setText(QStringLiteral("0"));
   TakeParentFont();
   connect(this, &QLineEdit::textChanged, this, [this] {
+    NotifyAccessibleValue(this, PeekValue());
     if (!FLoading && OnChange) OnChange(this);
   });
   resize(121, 21);
@@ -202,6 +204,13 @@ void TKitSpinEdit::SetText(const std::string& text) {
 std::int32_t TKitSpinEdit::CheckValue(std::int32_t value) const {
   if (FMinValue == FMaxValue) return value;
   return std::clamp(value, FMinValue, FMaxValue);
+}
+
+std::int32_t TKitSpinEdit::PeekValue() const {
+  std::string kept = Text();
+  if (!FSuffix.empty())
+    std::erase_if(kept, [](char c) { return c != '+' && c != '-' && (c < '0' || c > '9'); });
+  return TryStrToInt(kept).value_or(FMinValue);
 }
 
 std::int32_t TKitSpinEdit::GetValue() {

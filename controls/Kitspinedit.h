@@ -70,6 +70,9 @@ class TKitSpinEdit : public QLineEdit {
   void SetValue(std::int32_t value);
   std::int32_t CheckValue(std::int32_t value) const;
   std::int32_t Value() { return GetValue(); }
+  // The number the text reads as (the minimum when none), the text left as
+  // it is: assistive technology reads it while the user types.
+  std::int32_t PeekValue() const;
 
   std::int32_t MinValue() const { return FMinValue; }
   std::int32_t MaxValue() const { return FMaxValue; }

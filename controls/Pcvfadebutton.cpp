@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Canvas.h"
 
 namespace tarnick {
@@ -35,6 +36,7 @@ void TPCVFadeButton::SetCaption(const std::string& caption) {
   if (caption == FCaption) return;
   FCaption = caption;
   PaintNow();
+  NotifyAccessibleName(this);
 }
 
 void TPCVFadeButton::SetColor(TColor color) {

@@ -1,5 +1,7 @@
 #include "toolkit/AutoLabel.h"
 
+#include "toolkit/Accessible.h"
+
 namespace tarnick {
 
 TAutoLabel::TAutoLabel(QWidget* parent) : TGraphicControl(parent) {}
@@ -9,6 +11,7 @@ void TAutoLabel::SetCaption(const std::string& caption) {
   FCaption = caption;
   AdjustBounds();
   Invalidate();
+  NotifyAccessibleName(this);
 }
 
 void TAutoLabel::CMFontChanged() {

@@ -17,7 +17,10 @@ int LeadingBlanks(const QString& t) {
 
 }  // namespace
 
-TCheckBox::TCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+TCheckBox::TCheckBox(const QString& caption, QWidget* parent) : QCheckBox(parent) {
+  // Set here, not by QCheckBox: its change tells assistive technology,
+  // which would then take this box for a plain QCheckBox for good.
+  setText(caption);
   connect(this, &QCheckBox::toggled, this, [this] {
     if (OnClick) OnClick(this);
   });

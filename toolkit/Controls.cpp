@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "toolkit/Accessible.h"
+
 namespace tarnick {
 
 int VirtualKeyOf(int k) {
@@ -159,8 +161,12 @@ void TControl::SetBounds(int left, int top, int w, int h) {
 }
 
 void TControl::SetHint(const std::string& hint) {
+  if (hint == FHint) return;
   FHint = hint;
   setToolTip(QString::fromStdString(hint));
+  // The hint names a control without a caption and describes one with it.
+  NotifyAccessibleName(this);
+  NotifyAccessibleDescription(this);
 }
 
 void TControl::EndLoading() {

@@ -1,5 +1,6 @@
 #include "toolkit/Hint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Controls.h"
 
 namespace tarnick {
@@ -39,6 +41,10 @@ void SetHint(QWidget* control, const std::string& hint) {
     c->SetShowHint(true);
   } else if (control) {
     control->setToolTip(QString::fromStdString(hint));
+    // Qt's own interfaces name a widget by its accessible name; a button
+    // keeps its caption as its name.
+    if (!qobject_cast<QAbstractButton*>(control))
+      control->setAccessibleName(AccessibleHintText(hint));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "toolkit/Accessible.h"
 #include "toolkit/Hint.h"
 
 namespace tarnick {
@@ -44,7 +45,9 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
 }
 
 void THintWindow::ActivateHint(TRect rect, const std::string& hint) {
+  const bool renamed = hint != FCaption;
   FCaption = hint;
+  if (renamed) NotifyAccessibleName(this);
   const int w = rect.Width();
   const int h = rect.Height() + 4;
   const TRect desk = TRect::FromQRect(THintMachine::Instance().Desktop());

@@ -1,5 +1,7 @@
 #include "toolkit/Label.h"
 
+#include "toolkit/Accessible.h"
+
 namespace tarnick {
 
 unsigned AlignmentFlags(TAlignment alignment) {
@@ -23,6 +25,7 @@ void TCustomLabel::SetCaption(const std::string& caption) {
   FCaption = caption;
   AdjustBounds();
   Invalidate();
+  NotifyAccessibleName(this);
 }
 
 void TCustomLabel::SetAlignment(TAlignment alignment) {

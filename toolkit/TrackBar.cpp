@@ -2,6 +2,8 @@
 
 #include <QWheelEvent>
 
+#include "toolkit/Accessible.h"
+
 namespace tarnick {
 
 namespace {
@@ -35,6 +37,7 @@ void TTrackBar::SetPosition(int value) {
   if (value == FPosition) return;
   FPosition = value;
   Invalidate();
+  NotifyAccessibleValue(this, value);
   if (OnChange) OnChange(this);
 }
 
