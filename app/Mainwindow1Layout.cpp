@@ -211,12 +211,7 @@ void FolderEdit(QWidget& w) {
 void OptionBox(QWidget& w) {
   auto& c = As<TCheckBox>(w);
   c.setCursor(Qt::PointingHandCursor);
-  c.setFont(LayoutFont(LayoutGothic, 12, clBlack).ToQFont());
-  QPalette p = c.palette();
-  p.setColor(QPalette::WindowText, ToQColor(LayoutTextColor));
-  p.setColor(QPalette::Text, ToQColor(LayoutTextColor));
-  p.setColor(QPalette::ButtonText, ToQColor(LayoutTextColor));
-  c.setPalette(p);
+  c.Font().Assign(LayoutFont(LayoutGothic, 12, LayoutTextColor));
 }
 
 // ---------------------------------------------------------------- rows
