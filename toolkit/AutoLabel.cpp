@@ -11,6 +11,12 @@ void TAutoLabel::SetCaption(const std::string& caption) {
   Invalidate();
 }
 
+void TAutoLabel::SetTransparent(bool transparent) {
+  if (transparent == FTransparent) return;
+  FTransparent = transparent;
+  Invalidate();
+}
+
 void TAutoLabel::CMFontChanged() {
   AdjustBounds();
   Invalidate();
@@ -26,7 +32,7 @@ void TAutoLabel::AdjustBounds() {
 void TAutoLabel::Paint() {
   Canvas& c = GetCanvas();
   c.Brush.Color = Color();
-  c.Brush.Style = bsSolid;
+  c.Brush.Style = FTransparent ? bsClear : bsSolid;
   c.FillRect(ClientRect());
   c.Font = Font();
   c.TextOut(0, 0, FCaption);
