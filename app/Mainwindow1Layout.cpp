@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "app/Mainwindow1.h"
 #include "controls/Digitbar.h"
@@ -13,6 +14,7 @@
 #include "engine/ConversionSettings.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
 #include "toolkit/WinPanel.h"
@@ -99,6 +101,10 @@ void SourceList(QWidget& w) {
   l.setStyleSheet(
       "QListWidget { background: white; color: black; }"
       "QListWidget::item { height: 11px; padding: 0px; }");
+  // Under a style sheet the list and its parts no longer take the window's
+  // palette: they are given it, or a dark desktop darkens the scroll bars.
+  QWidget* const parts[] = {&l, l.viewport(), l.verticalScrollBar(), l.horizontalScrollBar()};
+  for (QWidget* part : parts) part->setPalette(FixedSystemPalette());
 }
 
 void ComboList(TMultiColComboBox& c, std::span<const int> widths, std::span<const TColor> colors) {
