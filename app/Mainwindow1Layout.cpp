@@ -101,10 +101,11 @@ void SourceList(QWidget& w) {
   l.setStyleSheet(
       "QListWidget { background: white; color: black; }"
       "QListWidget::item { height: 11px; padding: 0px; }");
-  // Under a style sheet the list and its parts no longer take the window's
-  // palette: they are given it, or a dark desktop darkens the scroll bars.
-  QWidget* const parts[] = {&l, l.viewport(), l.verticalScrollBar(), l.horizontalScrollBar()};
-  for (QWidget* part : parts) part->setPalette(FixedSystemPalette());
+  // Under a style sheet the list, its viewport and scroll bars no longer take
+  // the window's palette: they are given it, or a dark desktop darkens the
+  // scroll bars.
+  QWidget* const pieces[] = {&l, l.viewport(), l.verticalScrollBar(), l.horizontalScrollBar()};
+  for (QWidget* piece : pieces) piece->setPalette(FixedSystemPalette());
 }
 
 void ComboList(TMultiColComboBox& c, std::span<const int> widths, std::span<const TColor> colors) {
