@@ -45,6 +45,7 @@
 #include "toolkit/Canvas.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/Hint.h"
 #include "toolkit/TrackBar.h"
 #include "toolkit/WinPanel.h"
@@ -109,6 +110,9 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
   move(20, 20);
   setAutoFillBackground(false);
   setFont(LayoutFont(LayoutGothic, 12, clBlack).ToQFont());
+  // The layout fixes the window's colours: its standard controls keep light
+  // fields and dark text under a dark desktop theme too.
+  setPalette(FixedSystemPalette());
   CreateControls();
 
   // Construction steps: drops, the program folder, the two lists.

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "app/Mainwindow1.h"
 #include "controls/Digitbar.h"
@@ -13,6 +14,7 @@
 #include "engine/ConversionSettings.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
+#include "toolkit/Graphics.h"
 #include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
 #include "toolkit/WinPanel.h"
@@ -99,6 +101,11 @@ void SourceList(QWidget& w) {
   l.setStyleSheet(
       "QListWidget { background: white; color: black; }"
       "QListWidget::item { height: 11px; padding: 0px; }");
+  // Under a style sheet the list, its viewport and scroll bars no longer take
+  // the window's palette: they are given it, or a dark desktop darkens the
+  // scroll bars.
+  QWidget* const pieces[] = {&l, l.viewport(), l.verticalScrollBar(), l.horizontalScrollBar()};
+  for (QWidget* piece : pieces) piece->setPalette(FixedSystemPalette());
 }
 
 void ComboList(TMultiColComboBox& c, std::span<const int> widths, std::span<const TColor> colors) {
@@ -211,12 +218,7 @@ void FolderEdit(QWidget& w) {
 void OptionBox(QWidget& w) {
   auto& c = As<TCheckBox>(w);
   c.setCursor(Qt::PointingHandCursor);
-  c.setFont(LayoutFont(LayoutGothic, 12, clBlack).ToQFont());
-  QPalette p = c.palette();
-  p.setColor(QPalette::WindowText, ToQColor(LayoutTextColor));
-  p.setColor(QPalette::Text, ToQColor(LayoutTextColor));
-  p.setColor(QPalette::ButtonText, ToQColor(LayoutTextColor));
-  c.setPalette(p);
+  c.Font().Assign(LayoutFont(LayoutGothic, 12, LayoutTextColor));
 }
 
 // ---------------------------------------------------------------- rows

@@ -25,9 +25,13 @@ void PreviewFrame(QWidget& w) {
   s.Pen.Color = clWhite;
 }
 
+// The two labels stand 12 pixels apart but their text is taller: each
+// shows its text alone, so Label2 never hides the foot of Label1's (an
+// underscore in a name).
 void NameText(QWidget& w) {
   auto& l = As<TAutoLabel>(w);
   l.SetColor(LayoutPanelColor);
+  l.SetTransparent(true);
   OwnFont(l, LayoutFont("Tahoma", 12, LayoutTextColor, true, DEFAULT_CHARSET));
 }
 

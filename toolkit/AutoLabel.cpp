@@ -14,6 +14,12 @@ void TAutoLabel::SetCaption(const std::string& caption) {
   NotifyAccessibleName(this);
 }
 
+void TAutoLabel::SetTransparent(bool transparent) {
+  if (transparent == FTransparent) return;
+  FTransparent = transparent;
+  Invalidate();
+}
+
 void TAutoLabel::CMFontChanged() {
   AdjustBounds();
   Invalidate();
@@ -29,7 +35,7 @@ void TAutoLabel::AdjustBounds() {
 void TAutoLabel::Paint() {
   Canvas& c = GetCanvas();
   c.Brush.Color = Color();
-  c.Brush.Style = bsSolid;
+  c.Brush.Style = FTransparent ? bsClear : bsSolid;
   c.FillRect(ClientRect());
   c.Font = Font();
   c.TextOut(0, 0, FCaption);

@@ -6,12 +6,15 @@
 
 namespace tarnick {
 
-// A label that sizes itself to its text, on its own background colour.
+// A label that sizes itself to its text, on its own background colour, or,
+// transparent, on whatever lies beneath it.
 class TAutoLabel : public TGraphicControl {
  public:
   explicit TAutoLabel(QWidget* parent);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& caption);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool transparent);
 
  protected:
   void Paint() override;
@@ -20,6 +23,7 @@ class TAutoLabel : public TGraphicControl {
  private:
   void AdjustBounds();
   std::string FCaption;
+  bool FTransparent = false;
 };
 
 }  // namespace tarnick

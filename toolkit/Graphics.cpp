@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tarnick {
@@ -98,6 +100,31 @@ QColor ToQColor(TColor c) {
 
 TColor FromQColor(const QColor& c) {
   return RGB(c.red(), c.green(), c.blue());
+}
+
+QPalette FixedSystemPalette() {
+  const TColor face = ColorToRGB(clBtnFace), shadow = ColorToRGB(clBtnShadow);
+  const TColor mid =
+      RGB((GetRValue(face) + GetRValue(shadow)) / 2, (GetGValue(face) + GetGValue(shadow)) / 2,
+          (GetBValue(face) + GetBValue(shadow)) / 2);
+  const std::pair<QPalette::ColorRole, TColor> roles[] = {
+      {QPalette::WindowText, clWindowText}, {QPalette::Button, clBtnFace},
+      {QPalette::Light, clBtnHighlight},    {QPalette::Midlight, cl3DLight},
+      {QPalette::Dark, clBtnShadow},        {QPalette::Mid, mid},
+      {QPalette::Text, clWindowText},       {QPalette::BrightText, clWhite},
+      {QPalette::ButtonText, clBtnText},    {QPalette::Base, clWindow},
+      {QPalette::Window, clBtnFace},        {QPalette::Shadow, cl3DDkShadow},
+      {QPalette::Highlight, clHighlight},   {QPalette::HighlightedText, clHighlightText},
+      {QPalette::Link, clSystemColor + 26},  // hot light
+      {QPalette::LinkVisited, clPurple},    {QPalette::AlternateBase, clBtnFace},
+      {QPalette::NoRole, clBlack},          {QPalette::ToolTipBase, clInfoBk},
+      {QPalette::ToolTipText, clInfoText},  {QPalette::PlaceholderText, clGrayText},
+  };
+  QPalette p;
+  for (auto [role, color] : roles) p.setColor(role, ToQColor(color));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, ToQColor(clGrayText));
+  return p;
 }
 
 TRect TRect::Intersected(const TRect& o) const {

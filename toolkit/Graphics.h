@@ -6,6 +6,7 @@
 
 class QColor;
 class QFont;
+class QPalette;
 class QRect;
 
 namespace tarnick {
@@ -80,6 +81,10 @@ constexpr bool IsSystemColor(TColor c) {
 TColor ColorToRGB(TColor c);
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
+// The same fixed table as a palette with every role set, for the standard
+// widgets of a window whose colours its layout fixes: they keep them under
+// any desktop theme. Disabled text is grey text; fields stay white.
+QPalette FixedSystemPalette();
 
 struct TPoint {
   int X = 0;

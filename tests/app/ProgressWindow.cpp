@@ -6,12 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "app/Progresswindow1.h"
 #include "support/NoFileOps.h"
+#include "toolkit/Canvas.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Timer.h"
 
@@ -127,6 +129,60 @@ TEST_F(ProgressWindow, ShapesPaintTheFrameAndThePreviewStretches) {
     for (int y = 20; y < 20 + form.Label1->height(); ++y)
       if (shot.pixel(x, y) == Rgb(0x464646)) ++text;
   EXPECT_GT(text, 20);
+}
+
+// Where a font puts the ink of a text drawn at (0, 0).
+std::vector<QPoint> Ink(const TFont& font, const std::string& text) {
+  const TSize extent = MeasureText(font, text);
+  QImage img(std::max(1, extent.cx), std::max(1, extent.cy), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  Canvas c(&img);
+  c.Font = font;
+  c.Font.SetColor(clBlack);
+  c.Brush.Style = bsClear;
+  c.TextOut(0, 0, text);
+  std::vector<QPoint> ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != qRgb(255, 255, 255)) ink.push_back({x, y});
+  return ink;
+}
+
+// Label2 stands 12 pixels below Label1, inside the height of its text: the
+// underscore of a Japanese name lies in Label1's last row, and every pixel
+// of both texts shows in the window.
+TEST_F(ProgressWindow, NamesAndSizesShowWholeOneAboveTheOther) {
+  const std::vector<std::string> names = {"変換_テスト.avi -> 変換_テスト.mp4",
+                                          "a_b.avi -> a_b.mp4", "動画_.avi -> 動画_.mp4"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    form.Label1->SetCaption(name);
+    form.Label2->SetCaption(SizeLabelText(123456789, 2000));
+    form.show();
+    const QImage shot = form.Screenshot();
+    const QRgb text = Rgb(form.Label1->Font().Color());
+    auto shows = [&](TAutoLabel* label) {
+      int missing = 0;
+      for (QPoint p : Ink(label->Font(), label->Caption()))
+        missing += shot.pixel(label->pos() + p) != text;
+      return missing;
+    };
+    EXPECT_EQ(shows(form.Label1), 0);
+    EXPECT_EQ(shows(form.Label2), 0);
+    // The first underscore: the ink "_" adds to what comes before it.
+    const std::string head = name.substr(0, name.find('_'));
+    const std::vector<QPoint> before = Ink(form.Label1->Font(), head);
+    std::vector<QPoint> underscore;
+    for (QPoint p : Ink(form.Label1->Font(), head + "_"))
+      if (std::find(before.begin(), before.end(), p) == before.end()) underscore.push_back(p);
+    ASSERT_GE(underscore.size(), 4u);
+    for (QPoint p : underscore) {
+      const QPoint at = form.Label1->pos() + p;
+      EXPECT_EQ(shot.pixel(at), text) << at.x() << "," << at.y();
+      // Under Label2's box, which no longer hides it.
+      EXPECT_TRUE(form.Label2->geometry().contains(at)) << at.x() << "," << at.y();
+    }
+  }
 }
 
 TEST_F(ProgressWindow, ShownAtTheCentreOfTheDesktop) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFont>
+#include <QPalette>
 
 #include "toolkit/Canvas.h"
 
@@ -21,6 +23,37 @@ TEST(ColorTest, SystemColoursResolveAndPlainKeepTheirBytes) {
   EXPECT_NE(ColorToRGB(clBtnShadow), ColorToRGB(clBtnFace));
   EXPECT_EQ(GetRValue(0x464646), 0x46);
   EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
+}
+
+// Every role of every group comes from the fixed table, none from the
+// desktop's palette, which may be dark.
+TEST(ColorTest, FixedPaletteSetsEveryRoleWhateverTheDesktop) {
+  const QPalette fixed = FixedSystemPalette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (int r = 0; r < QPalette::NColorRoles; ++r)
+      EXPECT_TRUE(fixed.isBrushSet(g, QPalette::ColorRole(r))) << g << " " << r;
+  struct Case {
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+    TColor colour;
+  };
+  const Case cases[] = {
+      {QPalette::Active, QPalette::Base, clWindow},
+      {QPalette::Active, QPalette::Text, clWindowText},
+      {QPalette::Active, QPalette::Window, clBtnFace},
+      {QPalette::Active, QPalette::ButtonText, clBtnText},
+      {QPalette::Inactive, QPalette::Highlight, clHighlight},
+      {QPalette::Disabled, QPalette::Text, clGrayText},
+      {QPalette::Disabled, QPalette::WindowText, clGrayText},
+      {QPalette::Disabled, QPalette::Base, clWindow},  // a disabled field stays white
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FromQColor(fixed.color(c.group, c.role)), ColorToRGB(c.colour)) << c.role;
+
+  const QPalette desktop = QApplication::palette();
+  QApplication::setPalette(QPalette(Qt::darkGray, QColor(30, 30, 30)));
+  EXPECT_TRUE(FixedSystemPalette() == fixed);
+  QApplication::setPalette(desktop);
 }
 
 TEST(CanvasTest, FillRectExcludesRightAndBottom) {
