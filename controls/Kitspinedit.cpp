@@ -418,7 +418,15 @@ bool TKitSpinEdit::event(QEvent* e) {
 }
 
 void TKitSpinEdit::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::EnabledChange) FButton->setEnabled(!testAttribute(Qt::WA_ForceDisabled));
+  if (e->type() == QEvent::EnabledChange) {
+    const bool own = !testAttribute(Qt::WA_ForceDisabled);
+    FButton->setEnabled(own);
+    // Greyed only when disabled itself, not while its window is.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 own ? pal.color(QPalette::Active, QPalette::Text) : ToQColor(clGrayText));
+    setPalette(pal);
+  }
   if (e->type() == QEvent::FontChange) AdjustSizeKit();
   QLineEdit::changeEvent(e);
 }

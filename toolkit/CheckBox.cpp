@@ -78,7 +78,8 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   c.Brush.Color = BackgroundOf(*this);
   c.FillRect(Rect(0, 0, width(), height()));
 
-  const bool enabled = isEnabled();
+  // Its own state: in a disabled window the box keeps its look.
+  const bool enabled = !testAttribute(Qt::WA_ForceDisabled);
   TRect box = BoxRect();
   Frame3D(c, box, kOuterShadow, kOuterLight);
   Frame3D(c, box, kInnerShadow, kInnerLight);

@@ -1248,19 +1248,30 @@ TEST_F(MainWindowTest, ADisabledWindowKeepsTheLookOfItsControls) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   std::vector<QImage> before;
   for (TControl* c : controls) before.push_back(c->Snapshot().copy());
-  const QImage comboBefore = w->C2_00->grab().toImage();
+  const std::vector<QWidget*> standard = {w->C2_00,     w->CheckBox1, w->CheckBox2,
+                                          w->SpinEdit1, w->C1_03,     w->ListBox1};
+  std::vector<QImage> standardBefore;
+  for (QWidget* s : standard) standardBefore.push_back(s->grab().toImage());
   w->setEnabled(false);
   for (std::size_t i = 0; i < controls.size(); ++i) {
     EXPECT_EQ(controls[i]->Snapshot(), before[i])
         << typeid(*controls[i]).name() << " " << controls[i]->objectName().toStdString() << " in "
         << controls[i]->parentWidget()->objectName().toStdString() << " changed its look";
   }
-  EXPECT_EQ(w->C2_00->grab().toImage(), comboBefore);
+  for (std::size_t i = 0; i < standard.size(); ++i)
+    EXPECT_EQ(standard[i]->grab().toImage(), standardBefore[i])
+        << standard[i]->objectName().toStdString() << " changed its look";
   w->setEnabled(true);
-  // Disabled itself, a digit bar still shows it.
+  // Disabled itself, a control still shows it.
   const QImage digits = w->DigitBar1->Snapshot().copy();
   w->DigitBar1->setEnabled(false);
   EXPECT_NE(w->DigitBar1->Snapshot(), digits);
+  const QImage spin = w->SpinEdit1->grab().toImage();
+  w->SpinEdit1->setEnabled(false);
+  EXPECT_NE(w->SpinEdit1->grab().toImage(), spin);
+  const QImage box = w->CheckBox1->grab().toImage();
+  w->CheckBox1->setEnabled(false);
+  EXPECT_NE(w->CheckBox1->grab().toImage(), box);
 }
 
 TEST_F(MainWindowTest, EveryHintedControlCarriesItsHint) {

@@ -33,10 +33,16 @@ echo "Depends: $depends"
 grep -qw ffmpeg <<<"$depends" || fail "the package does not depend on ffmpeg"
 grep -q libqt6widgets6 <<<"$depends" || fail "the computed dependencies lack the Qt widgets library"
 
-# Debian's own checker: no error and no warning.
+# Debian's own checker: no error and no warning, and hardened binaries
+# (its hardening tags are only informational).
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning --tag-display-limit 0 "${deb[0]}" >"$work/lintian.log" 2>&1 ||
+  lintian --fail-on error,warning --display-info --tag-display-limit 0 "${deb[0]}" \
+    >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
+  if grep -q "hardening-no-" "$work/lintian.log"; then
+    cat "$work/lintian.log" >&2
+    fail "lintian finds the programs not hardened"
+  fi
 else
   echo "lintian is not installed: the package's check is left out"
 fi
