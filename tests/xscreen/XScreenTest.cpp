@@ -512,6 +512,17 @@ int YellowIn(int x, int y, int w, int h) {
   return n;
 }
 
+// Presses Tab until the fade button in the rectangle shows the focus (its
+// caption lit); false when thirty presses never get there.
+bool TabUntilLit(int x, int y, int w, int h) {
+  for (int tabs = 0; tabs < 30; ++tabs) {
+    if (YellowIn(x, y, w, h) != 0) return true;
+    Key(XK_Tab);
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return YellowIn(x, y, w, h) != 0;
+}
+
 // The whole task with the pointer parked off the window: Ctrl+O and the
 // file chooser, Tab to the start button (its focus seen on screen), Return,
 // the batch to its end, then Tab to "×" and Return.
@@ -549,14 +560,9 @@ TEST_F(XScreenTest, BatchByKeyboardAlone) {
       << "the chosen files did not reach the list";
   // Tab until the start button shows the focus (Button10 at Panel3 + (20, 72)).
   const int bx = X(6 + 20), by = Y(442 + 72);
-  int tabs = 0;
-  while (YellowIn(bx, by, 172, 40) == 0 && tabs < 30) {
-    Key(XK_Tab);
-    ++tabs;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
+  const bool reached = TabUntilLit(bx, by, 172, 40);
   Shot("xscreen-keyboard-start-focused.png");
-  ASSERT_LT(tabs, 30) << "Tab never reached the start button";
+  ASSERT_TRUE(reached) << "Tab never reached the start button";
   Key(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return WindowOfSize(401, 72).has_value(); }, 5000))
       << "Return on the start button started nothing";
@@ -571,14 +577,9 @@ TEST_F(XScreenTest, BatchByKeyboardAlone) {
       << "the batch did not end with both outputs";
   // The keyboard is back in the main window: Tab to "×" (Panel0 (290, 2) +
   // (84, 0), 20 x 20) and Return closes it, saving the settings.
-  tabs = 0;
-  while (YellowIn(X(290 + 84), Y(2), 20, 20) == 0 && tabs < 30) {
-    Key(XK_Tab);
-    ++tabs;
-    std::this_thread::sleep_for(milliseconds(50));
-  }
+  const bool closeReached = TabUntilLit(X(290 + 84), Y(2), 20, 20);
   Shot("xscreen-keyboard-close-focused.png");
-  ASSERT_LT(tabs, 30) << "Tab never reached the close button";
+  ASSERT_TRUE(closeReached) << "Tab never reached the close button";
   Key(XK_Return);
   ASSERT_TRUE(WaitFor([&] { return Exited(); }, 10000)) << "Return on × did not close";
   EXPECT_EQ(Setting("C2"), "384");
