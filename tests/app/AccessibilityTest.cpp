@@ -176,13 +176,17 @@ TEST_F(AccessibilityTest, SettingADigitBarsValueMovesItAsTheUserWould) {
       {double(bar->Max()) + 1000, bar->Max()},  // held in the range
       {double(bar->Min()) - 1, bar->Min()},
   };
+  // The window's own handler is kept and runs too.
+  const auto windowsHandler = bar->OnChange;
+  std::vector<int> changes;
+  bar->OnChange = [&](TDigitBar* sender) {
+    EXPECT_EQ(sender, bar);
+    changes.push_back(sender->Position());
+    if (windowsHandler) windowsHandler(sender);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Given);
-    std::vector<int> changes;
-    bar->OnChange = [&](TDigitBar* sender) {
-      EXPECT_EQ(sender, bar);
-      changes.push_back(sender->Position());
-    };
+    changes.clear();
     value->setCurrentValue(c.Given);
     EXPECT_EQ(bar->Position(), c.Expected);
     EXPECT_EQ(changes, std::vector<int>{c.Expected});
@@ -190,7 +194,7 @@ TEST_F(AccessibilityTest, SettingADigitBarsValueMovesItAsTheUserWould) {
   // The batch reads what the bar shows.
   value->setCurrentValue(512);
   EXPECT_EQ(w->ReadConversionSettings().VideoKbps, 512);
-  bar->OnChange = nullptr;
+  bar->OnChange = windowsHandler;
 }
 
 TEST_F(AccessibilityTest, ADisabledControlTakesNoValueAndNoPress) {

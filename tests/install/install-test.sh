@@ -39,7 +39,9 @@ if command -v lintian >/dev/null; then
   lintian --fail-on error,warning --display-info --tag-display-limit 0 "${deb[0]}" \
     >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
-  if grep -q "hardening-no-" "$work/lintian.log"; then
+  # A sanitizer build is left unhardened on purpose.
+  if ! grep -q "^CMAKE_CXX_FLAGS:.*-fsanitize" "$build/CMakeCache.txt" &&
+    grep -q "hardening-no-" "$work/lintian.log"; then
     cat "$work/lintian.log" >&2
     fail "lintian finds the programs not hardened"
   fi
