@@ -206,11 +206,15 @@ std::int32_t TKitSpinEdit::CheckValue(std::int32_t value) const {
   return std::clamp(value, FMinValue, FMaxValue);
 }
 
-std::int32_t TKitSpinEdit::PeekValue() const {
+std::string TKitSpinEdit::NumberPart() const {
   std::string kept = Text();
   if (!FSuffix.empty())
     std::erase_if(kept, [](char c) { return c != '+' && c != '-' && (c < '0' || c > '9'); });
-  return TryStrToInt(kept).value_or(FMinValue);
+  return kept;
+}
+
+std::int32_t TKitSpinEdit::PeekValue() const {
+  return TryStrToInt(NumberPart()).value_or(FMinValue);
 }
 
 std::int32_t TKitSpinEdit::GetValue() {
@@ -221,9 +225,7 @@ std::int32_t TKitSpinEdit::GetValue() {
     SetText(minText);
     return FMinValue;
   }
-  std::string kept;
-  for (char c : Text())
-    if (c == '+' || c == '-' || (c >= '0' && c <= '9')) kept += c;
+  std::string kept = NumberPart();
   if (kept.empty()) kept = minText;
   if (auto v = TryStrToInt(kept)) {
     SetText(kept + FSuffix);

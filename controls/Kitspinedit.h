@@ -128,6 +128,8 @@ class TKitSpinEdit : public QLineEdit {
   bool event(QEvent* e) override;
 
  private:
+  // The text's number: with a suffix, its signs and digits only.
+  std::string NumberPart() const;
   void Step(std::int64_t delta);
   void TakeParentFont();
   std::int32_t FMinValue = 0;

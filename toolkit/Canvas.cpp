@@ -680,4 +680,13 @@ void Frame3D(Canvas& c, TRect& r, TColor top, TColor bottom) {
   r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
 }
 
+void DrawDisabledText(Canvas& c, const std::string& text, TRect r, unsigned flags) {
+  TRect raised = r;
+  raised.Offset(1, 1);
+  c.Font.SetColor(clBtnHighlight);
+  c.DrawText(text, raised, flags);
+  c.Font.SetColor(clBtnShadow);
+  c.DrawText(text, r, flags);
+}
+
 }  // namespace tarnick

@@ -146,6 +146,9 @@ TSize MeasureText(const TFont& font, const std::string& text);
 // A one-pixel 3D frame: top and left in `top`, bottom and right in
 // `bottom`, then the rectangle shrinks by one on every side.
 void Frame3D(Canvas& canvas, TRect& r, TColor top, TColor bottom);
+// Text as a disabled control shows it: embossed, a highlight one pixel down
+// and right under the shadow-coloured text, in the canvas's font.
+void DrawDisabledText(Canvas& canvas, const std::string& text, TRect r, unsigned flags);
 
 // An off-screen picture with its own canvas.
 class TBitmap {

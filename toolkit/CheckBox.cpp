@@ -29,15 +29,6 @@ int LeadingBlanks(const QString& t) {
   return n;
 }
 
-// The colour the control stands on: a toolkit parent's own colour, else the
-// parent's background.
-TColor BackgroundOf(const QWidget& w) {
-  const QWidget* p = w.parentWidget();
-  if (!p) return clBtnFace;
-  if (auto* t = dynamic_cast<const TControl*>(p)) return t->Color();
-  return FromQColor(p->palette().color(p->backgroundRole()));
-}
-
 }  // namespace
 
 TCheckBox::TCheckBox(const QString& caption, QWidget* parent) : QCheckBox(parent) {
@@ -75,7 +66,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   Canvas c(&image);
   c.Brush.Style = bsSolid;
-  c.Brush.Color = BackgroundOf(*this);
+  c.Brush.Color = BackgroundBeneath(*this);
   c.FillRect(Rect(0, 0, width(), height()));
 
   // Its own state: in a disabled window the box keeps its look.
@@ -101,15 +92,11 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   c.Font = FFont;
   c.Brush.Style = bsClear;
   TRect r = Rect(left, 0, width(), height());
-  if (!enabled) {
-    // Embossed, as the window's labels show it.
-    TRect raised = r;
-    raised.Offset(1, 1);
-    c.Font.SetColor(clBtnHighlight);
-    c.DrawText(visible, raised, flags);
-    c.Font.SetColor(clBtnShadow);
-  }
-  c.DrawText(visible, r, flags);
+  // Embossed while disabled, as the window's labels show it.
+  if (!enabled)
+    DrawDisabledText(c, visible, r, flags);
+  else
+    c.DrawText(visible, r, flags);
 
   if (hasFocus() && !visible.empty()) {
     TRect extent = Rect(left, 0, width(), height());

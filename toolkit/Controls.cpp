@@ -148,11 +148,15 @@ void TControl::TakeParentColor() {
   ColorChanged();
 }
 
-TColor TControl::ParentBackground() const {
-  QWidget* p = parentWidget();
+TColor BackgroundBeneath(const QWidget& w) {
+  const QWidget* p = w.parentWidget();
   if (!p) return clBtnFace;
-  if (auto* t = dynamic_cast<TControl*>(p)) return t->Color();
+  if (auto* t = dynamic_cast<const TControl*>(p)) return t->Color();
   return FromQColor(p->palette().color(p->backgroundRole()));
+}
+
+TColor TControl::ParentBackground() const {
+  return BackgroundBeneath(*this);
 }
 
 void TControl::SetBounds(int left, int top, int w, int h) {

@@ -46,6 +46,10 @@ inline constexpr int VK_DELETE = 46;
 // The virtual key of a Qt key (0 when there is none).
 int VirtualKeyOf(int qtKey);
 
+// The colour a widget stands on: its parent's Color when that is a toolkit
+// control, else the parent's window colour.
+TColor BackgroundBeneath(const QWidget& w);
+
 // What every toolkit control shares: a font and colour that may follow the
 // parent's, a canvas over the control's own surface (an image kept between
 // paints, so a paint limited to a band leaves the rest as it was), the

@@ -95,14 +95,10 @@ void TCustomLabel::DoDrawText(TRect& r, unsigned flags) {
     c.DrawText(text, r, flags);
     return;
   }
-  if (!Enabled()) {
-    r.Offset(1, 1);
-    c.Font.SetColor(clBtnHighlight);
+  if (!Enabled())
+    DrawDisabledText(c, text, r, flags);
+  else
     c.DrawText(text, r, flags);
-    r.Offset(-1, -1);
-    c.Font.SetColor(clBtnShadow);
-  }
-  c.DrawText(text, r, flags);
 }
 
 void TCustomLabel::Paint() {
