@@ -75,7 +75,10 @@ void TBatchDriver::Each(F&& call) {
 
 void TBatchDriver::BatchStarted(const BatchPlan& plan) {
   Each([&](IBatchEvents& e) { e.BatchStarted(plan); });
-  if (FMain) FMain->setEnabled(false);
+  if (FMain) {
+    FFocusBefore = FMain->focusWidget();
+    FMain->setEnabled(false);
+  }
 }
 
 void TBatchDriver::PassStarted(const PlannedPass& pass) {
@@ -134,8 +137,11 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
   }
   if (FMain) {
     FMain->setEnabled(true);
-    // The keyboard goes back to the window it left for the cancel button.
+    // The keyboard goes back to the window it left for the cancel button,
+    // on the control it was on (the start button it pressed).
     FMain->activateWindow();
+    if (FFocusBefore && FFocusBefore->isEnabled() && FFocusBefore->isVisible())
+      FFocusBefore->setFocus(Qt::OtherFocusReason);
   }
   // A log is kept only when it tells of a failure.
   if (!result.AnyPassFailed && !FLogPath.empty()) ::unlink(FLogPath.c_str());

@@ -86,6 +86,8 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   std::unique_ptr<BatchJob> FLastJob;
   std::vector<IBatchEvents*> FSubscribers;
   QPointer<QWidget> FMain;
+  // The main window's focused control when the batch disabled it.
+  QPointer<QWidget> FFocusBefore;
   bool FQuitAfterBatch = false;
   bool FQuitHandled = false;
   QPointer<QWidget> FQuitWindow;

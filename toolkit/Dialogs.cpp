@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "toolkit/Application.h"
 
@@ -73,8 +74,12 @@ int RealMessageBox(const MessageBoxCall& call) {
   }
   if (Ending()) return RefusalOf(call.Flags);
   OpenBoxes().push_back(&box);
+  // The box has no owner; the keyboard goes back to the window it came
+  // from, which a desktop without a window manager would not do.
+  const QPointer<QWidget> before = QApplication::activeWindow();
   const int pressed = box.exec();
   std::erase(OpenBoxes(), &box);
+  if (before && before->isVisible()) before->activateWindow();
   if (Ending()) return RefusalOf(call.Flags);
   switch (pressed) {
     case QMessageBox::Cancel:

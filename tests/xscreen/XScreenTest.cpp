@@ -585,6 +585,50 @@ TEST_F(XScreenTest, BatchByKeyboardAlone) {
   EXPECT_EQ(Setting("C2"), "384");
 }
 
+// After a message box closed by its key, the keyboard is back in the main
+// window; in the progress window Escape cancels, leaving no output.
+TEST_F(XScreenTest, KeyboardComesBackAfterABoxAndEscapeCancels) {
+  WriteSettings(384);
+  const std::string source = folder + "/clip.avi";
+  WriteAll(source, std::string(50000, 'v'));
+  ::setenv("FAKE_FFMPEG_WRITE_MS", "8000", 1);
+  Launch({source});
+  ::unsetenv("FAKE_FFMPEG_WRITE_MS");
+  MoveTo(1000, 750);
+  // The Memory Stick button (Panel3 + (198, 72)) finds no PSP here: a box.
+  ASSERT_TRUE(TabUntilLit(X(6 + 198), Y(442 + 72), 172, 40)) << "Tab never reached the button";
+  Key(XK_Return);
+  std::optional<TopLevel> box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const TopLevel& t : TopLevels())
+          if (t.id != main.id && t.h > 60 && t.w > 100) return box = t, true;
+        return false;
+      },
+      5000))
+      << "no message box";
+  Shot("xscreen-keyboard-box.png");
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return !WindowOfSize(box->w, box->h).has_value(); }, 5000));
+  // Shift+Tab lands on the start button: the window has the keyboard again.
+  Key(XK_Tab, XK_Shift_L);
+  const int bx = X(6 + 20), by = Y(442 + 72);
+  EXPECT_TRUE(WaitFor([&] { return YellowIn(bx, by, 172, 40) != 0; }, 2000))
+      << "the keyboard did not come back to the main window";
+  Shot("xscreen-keyboard-after-box.png");
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return WindowOfSize(401, 72).has_value(); }, 5000))
+      << "Return on the start button started nothing";
+  Key(XK_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !WindowOfSize(401, 72).has_value(); }, 10000))
+      << "Escape did not cancel";
+  // The keyboard is back on the start button it pressed.
+  EXPECT_TRUE(WaitFor([&] { return YellowIn(bx, by, 172, 40) != 0; }, 2000))
+      << "the focus did not come back to the start button";
+  Shot("xscreen-keyboard-cancelled.png");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/out/clip.mp4")));
+}
+
 // Crossing the bare panel between two hinted controls, as a real pointer
 // does, the next hint follows at once (short pause 0), not after 500 ms.
 TEST_F(XScreenTest, NextHintAcrossBarePanelComesAtOnce) {
