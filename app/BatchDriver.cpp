@@ -1,7 +1,5 @@
 #include "app/BatchDriver.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -18,8 +16,8 @@ TBatchDriver::~TBatchDriver() {
     InstallQuitSignalHandler(nullptr);
     EndMessageBoxes(false);
   }
-  // Never leave an encoder behind: the job ends what still runs.
-  FJob.reset();
+  // Never leave an encoder behind: the session's job ends what still runs.
+  FSession.reset();
 }
 
 void TBatchDriver::QuitOnTerminationSignals(QWidget& window) {
@@ -44,27 +42,34 @@ void TBatchDriver::QuitNow() {
 }
 
 bool TBatchDriver::Start(const BatchRequest& request) {
-  if (FJob || request.Sources.empty()) return false;  // one batch at a time
-  FLastJob.reset();
-  FLastQueue.reset();
-  FLastRunner.reset();
+  if (IsRunning() || request.Sources.empty()) return false;  // one batch at a time
+  FSession.reset();
   // The log, the preview and the pass statistics are this batch's alone.
-  FLogPath = NewEncoderLogPath("window");
-  FRunner = std::make_unique<EncoderRunner>(request.EncoderFolder, FLogPath);
-  BatchPlan plan = MakeBatchPlan(request.Sources, request.Settings, FRunner->PrivateFolderPath(),
-                                 FFiles, NativePathStyle);
-  FQueue = std::make_unique<PlanQueue>(std::move(plan));
-  FJob = std::make_unique<BatchJob>(*FQueue, *FRunner, FTimers, FFiles, *this);
-  FJob->Start();
+  auto runner = std::make_unique<EncoderRunner>(request.EncoderFolder, NewEncoderLogPath("window"));
+  SessionInput input;
+  input.Sources = request.Sources;
+  input.Settings = request.Settings;
+  input.ScratchFolder = runner->PrivateFolderPath();
+  FSession = std::make_unique<BatchSession>(
+      std::move(input),
+      [&runner](int) {
+        JobRunner job;
+        job.LogPath = runner->LogPath();
+        job.Runner = std::move(runner);
+        return job;
+      },
+      FTimers, FFiles, NativePathStyle);
+  FSession->Subscribe(*this);
+  FSession->Start();
   return true;
 }
 
 bool TBatchDriver::CancelBatch() {
-  return FJob && FJob->Cancel();
+  return FSession && FSession->Cancel();
 }
 
 void TBatchDriver::Abort() {
-  if (FJob) FJob->Stop();
+  if (FSession) FSession->Stop();
 }
 
 template <typename F>
@@ -114,7 +119,7 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
       case BatchEnd::EncoderMissing:
         // The system's reason, when it gave one, tells a missing encoder
         // from one that is there but could not run.
-        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FRunner->EncoderSearchText()) +
+        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FSession->EncoderSearchText()) +
                (result.StartError.empty() ? "" : "\n" + result.StartError));
         break;
       case BatchEnd::NoOutputFolder:
@@ -124,7 +129,7 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
         Notify(std::string(UnknownErrorMessage));
         break;
       default:
-        if (result.AnyPassFailed) {
+        if (FSession->Result().AnyNotConverted()) {
           Notify(std::string(UnsupportedFilesMessage));
           MessageBeep(0);
         }
@@ -143,12 +148,7 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
     if (FFocusBefore && FFocusBefore->isEnabled() && FFocusBefore->isVisible())
       FFocusBefore->setFocus(Qt::OtherFocusReason);
   }
-  // A log is kept only when it tells of a failure.
-  if (!result.AnyPassFailed && !FLogPath.empty()) ::unlink(FLogPath.c_str());
-  // The job is done, but this is its call: it goes with the next batch.
-  FLastJob = std::move(FJob);
-  FLastQueue = std::move(FQueue);
-  FLastRunner = std::move(FRunner);
+  // The session is done, but this is its call: it goes with the next batch.
   if (OnBatchEnded) OnBatchEnded(result);
   if (FQuitAfterBatch) {
     // After the handler that ended the batch has returned.

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/Progresswindow1.h"
-#include "engine/BatchJob.h"
+#include "engine/BatchSession.h"
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 
@@ -22,10 +22,10 @@ struct BatchRequest {
   std::string EncoderFolder;  // looked in before PATH; empty: PATH only
 };
 
-// Runs the window's batches: the plan, one job on the real encoder, and the
-// progress window as its subscriber. The start returns at once; the main
-// window is disabled from the start to the end, which the event loop
-// reaches by the job's events.
+// Runs the window's batches: one batch session with one job on the real
+// encoder, and the progress window as its subscriber. The start returns at
+// once; the main window is disabled from the start to the end, which the
+// event loop reaches by the session's events.
 class TBatchDriver : public IBatchEvents, public IBatchCanceller {
  public:
   TBatchDriver();
@@ -35,7 +35,7 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
 
   // Starts a batch; false when one is running or the list is empty.
   bool Start(const BatchRequest& request);
-  bool IsRunning() const { return FJob != nullptr; }
+  bool IsRunning() const { return FSession && FSession->Running(); }
 
   // Ends the batch in progress as the cancel button does, and starts no
   // further pass. For a program asked to quit.
@@ -54,6 +54,8 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void Subscribe(IBatchEvents* events) { FSubscribers.push_back(events); }
   // Called after each batch with its result.
   std::function<void(const BatchResult&)> OnBatchEnded;
+  // The last batch's files and counts, once it has ended.
+  const SessionResult* LastResult() const { return FSession ? &FSession->Result() : nullptr; }
 
   // IBatchCanceller: the progress window's cancel button.
   bool CancelBatch() override;
@@ -75,15 +77,9 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   FileOps FFiles;
   QtTimers FTimers;
   std::unique_ptr<TProgressView> FView;
-  std::unique_ptr<EncoderRunner> FRunner;
-  std::string FLogPath;  // of the batch in progress or the last one
-  std::unique_ptr<PlanQueue> FQueue;
-  std::unique_ptr<BatchJob> FJob;
-  // The last batch's job, kept until the next starts: it ended inside its
-  // own call.
-  std::unique_ptr<EncoderRunner> FLastRunner;
-  std::unique_ptr<PlanQueue> FLastQueue;
-  std::unique_ptr<BatchJob> FLastJob;
+  // The batch in progress, or the last one, kept until the next starts: it
+  // ended inside its own call.
+  std::unique_ptr<BatchSession> FSession;
   std::vector<IBatchEvents*> FSubscribers;
   QPointer<QWidget> FMain;
   // The main window's focused control when the batch disabled it.

@@ -32,6 +32,7 @@
 #include "controls/Newhint.h"
 #include "controls/Pcvfadebutton.h"
 #include "controls/Shadolbl.h"
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "engine/Preset.h"
 #include "engine/SourceOrder.h"
@@ -155,7 +156,7 @@ void TMainForm1::LoadPresets() {
   }
   Memo0->setPlainText(buffer);
   for (const auto& line : lines) C2_00->Items().Add(line);
-  for (auto codec : CodecNames) C2_04->Items().Add(std::string(codec));
+  for (const VideoEncoderRow& row : VideoEncoders) C2_04->Items().Add(std::string(row.ListName));
 }
 
 // ---------------------------------------------------------------- layout
@@ -604,13 +605,12 @@ void TMainForm1::SetStoredSettings(const StoredSettings& s) {
 
 ConversionSettings TMainForm1::ReadConversionSettings() const {
   ConversionSettings s;
-  s.SizeIndex = TrackBar2->Position();
-  int codec = C2_04->ItemIndex();
+  SetFrameSizeRow(s, TrackBar2->Position());
   // Without any preset no codec was ever chosen: the list's first one.
-  s.VideoCodec = C2_04->Items()[codec >= 0 ? codec : 0];
+  s.Codec = CodecAt(C2_04->ItemIndex()).value_or(VideoEncoders.front().Codec);
   s.VideoKbps = DigitBar2->Position();
   s.FrameRate = DigitBar1->Position();
-  s.SampleRateIndex = TrackBar1->Position();
+  SetSampleRateRow(s, TrackBar1->Position());
   s.AudioKbps = DigitBar3->Position();
   s.TwoPass = CheckBox1->isChecked();
   s.SideThumbnail = CheckBox2->isChecked();
@@ -620,11 +620,11 @@ ConversionSettings TMainForm1::ReadConversionSettings() const {
 }
 
 void TMainForm1::SetConversionSettings(const ConversionSettings& s) {
-  TrackBar2->SetPosition(s.SizeIndex);
-  C2_04->SetItemIndex(CodecIndexOf(s.VideoCodec));
+  TrackBar2->SetPosition(FrameSizeRow(s));
+  C2_04->SetItemIndex(ListIndexOf(s.Codec));
   DigitBar1->SetPosition(s.FrameRate);
   DigitBar2->SetPosition(s.VideoKbps);
-  TrackBar1->SetPosition(s.SampleRateIndex);
+  TrackBar1->SetPosition(SampleRateRow(s));
   DigitBar3->SetPosition(s.AudioKbps);
   // A different text runs the folder's change handler.
   C1_03->SetText(s.OutputFolder);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/Reasons.h"
 #include "cli/TerminalLine.h"
 #include "engine/CommandLine.h"
 #include "engine/Utf8.h"
@@ -107,13 +108,13 @@ std::string BatchReport::FileEvent(const char* name, int index) const {
   QJsonObject o{{"event", name}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", r.Source);
   Put(o, "output", r.Output);
-  if (r.Status == FileStatus::Failed) {
+  if (r.Verdict == FileVerdict::Failed || r.Verdict == FileVerdict::Refused) {
     Put(o, "reason", r.Reason);
     if (r.LogPath.empty())
       o["log"] = QJsonValue(QJsonValue::Null);
     else
       Put(o, "log", r.LogPath);
-  } else if (r.Status == FileStatus::Skipped) {
+  } else if (r.Verdict == FileVerdict::Skipped) {
     Put(o, "reason", r.Reason);
   }
   return Line(o);
@@ -205,36 +206,54 @@ void BatchReport::RunProgress(int index, double encoded, std::optional<double> f
   }
 }
 
-void BatchReport::RunEnded(int index, bool cancelled, const std::string& failure,
-                           const std::string& logPath) {
+const char* BatchReport::Record(int index, const PassResult& result) {
+  FileRecord& f = records_[static_cast<std::size_t>(index)];
+  const FileVerdict verdict = VerdictOf(result);
+  // The first pass that does not end well decides the file.
+  if (f.Verdict != FileVerdict::Pending) return nullptr;
+  switch (verdict) {
+    case FileVerdict::Converted:
+      return nullptr;  // told once its last pass is done
+    case FileVerdict::Cancelled:
+      f.Verdict = verdict;
+      return "file-cancelled";
+    case FileVerdict::Skipped:
+      f.Verdict = verdict;
+      f.Reason = RefusalText(PassRefusal::NoVideo);
+      return "file-skipped";
+    case FileVerdict::Failed:
+    case FileVerdict::Refused:
+    case FileVerdict::Pending:
+      break;
+  }
+  f.Verdict = verdict == FileVerdict::Pending ? FileVerdict::Failed : verdict;
+  f.Reason = WithoutPath(FailureText(result), f.Source);
+  if (result.Run.Started) f.LogPath = result.Run.LogPath;
+  return "file-failed";
+}
+
+void BatchReport::RunEnded(int index, const PassResult& result) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = running_.find(index);
   if (it == running_.end()) return;
   Running r = it->second;
   running_.erase(it);
   const double now = clock_();
-  encodedDone_ += failure.empty() && !cancelled && r.Duration ? *r.Duration : r.Encoded;
+  const bool done = result.End == PassEnd::Done;
+  encodedDone_ += done && r.Duration ? *r.Duration : r.Encoded;
   const std::string took = Duration(now - r.RunStart);
   FileRecord& f = records_[static_cast<std::size_t>(index)];
   ++f.PassesRun;
   std::string state;
-  const char* event = nullptr;
-  if (cancelled) {
+  const char* event = Record(index, result);
+  if (result.End == PassEnd::Cancelled) {
     state = "cancelled";
-    f.Status = FileStatus::Cancelled;
-    event = "file-cancelled";
-  } else if (!failure.empty()) {
+  } else if (!done) {
     state = "failed after " + took;
-    if (f.Status != FileStatus::Failed) {
-      f.Status = FileStatus::Failed;
-      f.Reason = WithoutPath(failure, f.Source);
-      f.LogPath = logPath;
-      event = "file-failed";
-    }
   } else {
     state = "done in " + took;
-    if (f.Status == FileStatus::Pending && r.Pass == passes_) {
-      f.Status = FileStatus::Converted;
+    if (f.Verdict == FileVerdict::Pending && r.Pass == passes_) {
+      f.Verdict = FileVerdict::Converted;
       event = "file-done";
     }
   }
@@ -242,36 +261,43 @@ void BatchReport::RunEnded(int index, bool cancelled, const std::string& failure
   if (event) Event(FileEvent(event, index));
 }
 
-void BatchReport::PassNotRun(int index, const std::string& reason, bool skipped) {
+void BatchReport::PassNotRun(int index, const PassResult& result) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = running_.find(index);
   if (it == running_.end()) return;
   Running r = it->second;
   running_.erase(it);
-  FileRecord& f = records_[static_cast<std::size_t>(index)];
-  const FileStatus status = skipped ? FileStatus::Skipped : FileStatus::Failed;
-  const bool first = f.Status != status;
-  f.Status = status;
-  f.NotAVideo = skipped;
-  if (f.Reason.empty()) f.Reason = reason;
-  Write(FileLine(index, r, PrintableText(f.Reason)));
-  if (first) Event(FileEvent(skipped ? "file-skipped" : "file-failed", index));
+  const char* event = Record(index, result);
+  // The file's own reason: a later pass of a refused file says the same.
+  const FileRecord& f = records_[static_cast<std::size_t>(index)];
+  Write(FileLine(index, r, PrintableText(f.Reason.empty() ? FailureText(result) : f.Reason)));
+  if (event) Event(FileEvent(event, index));
 }
 
 void BatchReport::Skip(int index, const std::string& label, const std::string& source,
-                       const std::string& output, const std::string& reason) {
+                       const std::string& output, LeftOut why) {
   std::lock_guard<std::mutex> hold(lock_);
   if (index < 0 || index >= files_) return;
   FileRecord& f = records_[static_cast<std::size_t>(index)];
   f.Source = source;
   f.Output = output;
-  f.Status = FileStatus::Skipped;
-  f.Reason = reason;
-  Write({Place(index), PrintableText(label), "  " + PrintableText(reason)});
+  f.Verdict = FileVerdict::Skipped;
+  f.Reason = LeftOutText(why);
+  Write({Place(index), PrintableText(label), "  " + PrintableText(f.Reason)});
   QJsonObject o{{"event", "file-skipped"}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", source);
   Put(o, "output", output);
-  Put(o, "reason", reason);
+  Put(o, "reason", f.Reason);
+  Event(Line(o));
+}
+
+void BatchReport::Missing(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  QJsonObject o{{"event", "file-failed"}, {"index", QJsonValue()}, {"files", files_}};
+  Put(o, "source", path);
+  o["output"] = QJsonValue(QJsonValue::Null);
+  Put(o, "reason", "no such file or folder");
+  o["log"] = QJsonValue(QJsonValue::Null);
   Event(Line(o));
 }
 
@@ -294,20 +320,21 @@ void BatchReport::Finish() {
   }
 }
 
-void BatchReport::Summary(int converted, int failed, int skipped, int exitCode,
-                          const std::vector<std::string>& logs) {
+void BatchReport::Summary(const SessionResult& result, int exitCode) {
   std::lock_guard<std::mutex> hold(lock_);
   const double elapsed = start_ < 0 ? 0 : clock_() - start_;
+  const BatchCounts& c = result.Counts;
   QJsonObject o{{"event", "summary"},
                 {"files", files_},
-                {"converted", converted},
-                {"failed", failed},
-                {"skipped", skipped},
+                {"converted", c.Converted},
+                {"failed", c.Failed + c.Refused + c.Missing},
+                {"skipped", c.Skipped},
+                {"cancelled", c.Cancelled},
                 {"seconds", Seconds(elapsed)},
                 {"exit", exitCode},
                 {"logs", [&] {
                    QJsonArray a;
-                   for (const auto& l : logs) a.append(Text(l));
+                   for (const auto& l : result.KeptLogs) a.append(Text(l));
                    return a;
                  }()}};
   Event(Line(o));
@@ -331,7 +358,7 @@ double BatchReport::OverallFraction() const {
   double known = 0;
   int knownCount = 0;
   for (std::size_t i = 0; i < records_.size(); ++i)
-    if (records_[i].Status != FileStatus::Skipped && lengths_[i]) {
+    if (records_[i].Verdict != FileVerdict::Skipped && lengths_[i]) {
       known += *lengths_[i];
       ++knownCount;
     }
@@ -339,11 +366,11 @@ double BatchReport::OverallFraction() const {
   double done = 0, total = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const FileRecord& f = records_[i];
-    if (f.Status == FileStatus::Skipped) continue;
+    if (f.Verdict == FileVerdict::Skipped) continue;
     const double length = lengths_[i].value_or(mean);
     total += length * passes_;
     auto it = running_.find(static_cast<int>(i));
-    if (f.Status != FileStatus::Pending) {
+    if (f.Verdict != FileVerdict::Pending) {
       done += length * passes_;  // ended: nothing of it is left to do
     } else if (it != running_.end()) {
       const Running& r = it->second;
@@ -360,9 +387,9 @@ std::string BatchReport::OverallText(double now) const {
   int finished = 0, counted = 0;
   double encoded = encodedDone_;
   for (const FileRecord& f : records_) {
-    if (f.Status == FileStatus::Skipped) continue;
+    if (f.Verdict == FileVerdict::Skipped) continue;
     ++counted;
-    if (f.Status != FileStatus::Pending) ++finished;
+    if (f.Verdict != FileVerdict::Pending) ++finished;
   }
   for (const auto& [i, r] : running_) encoded += r.Encoded;
   const double fraction = OverallFraction();

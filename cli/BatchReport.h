@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/BatchSession.h"
+
 namespace tarnick {
 
-enum class FileStatus { Pending, Converted, Failed, Cancelled, Skipped };
-
-// What became of one file of the batch, for the summary.
+// What the console shows of one file: its verdict as the batch gave it, in
+// words.
 struct FileRecord {
   std::string Source;
   std::string Output;
-  FileStatus Status = FileStatus::Pending;
+  FileVerdict Verdict = FileVerdict::Pending;
   int PassesRun = 0;
-  std::string Reason;      // why it failed: the encoder's last error line, or the refusal
-  std::string LogPath;     // the encoder's messages of a failed run
-  bool NotAVideo = false;  // skipped: it holds no moving picture
+  std::string Reason;   // why it was not converted: the encoder's last error line, or the refusal
+  std::string LogPath;  // the encoder's messages of a failed run
 };
 
 // Where the report goes. A null progress stream is -q; a JSON stream gets
@@ -53,23 +53,22 @@ class BatchReport {
   // The length of the source, read from the encoder's messages once it told.
   void DurationFound(int index, double seconds);
   void RunProgress(int index, double encodedSeconds, std::optional<double> fps = std::nullopt);
-  // `failure` empty when the pass succeeded; `logPath` holds the run's messages.
-  void RunEnded(int index, bool cancelled, const std::string& failure,
-                const std::string& logPath = "");
-  // A pass that ended before any run: refused, or failed on the way.
-  // With `skipped` it was refused for what the file is (no video): that is
-  // no failure of the batch.
-  void PassNotRun(int index, const std::string& reason, bool skipped = false);
+  // A pass whose run ended (done, failed or cancelled).
+  void RunEnded(int index, const PassResult& result);
+  // A pass that ended before any run: refused, skipped for what the file
+  // is, or failed on the way.
+  void PassNotRun(int index, const PassResult& result);
   // A file left out before the batch (its output is up to date).
   void Skip(int index, const std::string& label, const std::string& source,
-            const std::string& output, const std::string& reason);
+            const std::string& output, LeftOut why);
+  // A path that named nothing to convert.
+  void Missing(const std::string& path);
   // A line on standard error.
   void Warning(const std::string& text);
   // After the batch: ends the drawing.
   void Finish();
-  // The closing event of --json.
-  void Summary(int converted, int failed, int skipped, int exitCode,
-               const std::vector<std::string>& logs);
+  // The closing event of --json, from the batch's own counts.
+  void Summary(const SessionResult& result, int exitCode);
 
   std::vector<FileRecord> Records() const;
   double Elapsed() const;
@@ -115,6 +114,9 @@ class BatchReport {
   double OverallFraction() const;
   void Event(const std::string& json);
   std::string FileEvent(const char* name, int index) const;
+  // The record's verdict and words from a pass's result; the event it
+  // calls for, or null.
+  const char* Record(int index, const PassResult& result);
 
   mutable std::mutex lock_;
   ReportStreams streams_;

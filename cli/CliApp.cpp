@@ -55,13 +55,6 @@ int Usage(const CliEnvironment& env, const std::string& message) {
   return ExitUsage;
 }
 
-// The quoted text of a number message ("'29.97' ..."), for an English one.
-std::string QuotedPart(const std::string& message) {
-  const auto a = message.find('\'');
-  const auto b = a == std::string::npos ? a : message.find('\'', a + 1);
-  return b == std::string::npos ? std::string() : message.substr(a, b - a + 1);
-}
-
 // A value the controls' ranges changed is said, as the window's slider
 // would show it.
 void WarnClamped(const CliEnvironment& env, const CliOptions& o, const ConversionSettings& s) {
@@ -119,20 +112,23 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   if (options.SettingsFile && !PathExists(settingsPath))
     return Usage(env, "--settings: " + settingsPath + ": no such file");
 
-  ConversionSettings settings;
-  bool unread = false;
+  CliSettingsLoad load;
   try {
-    settings = LoadCliSettings(
-        presetLines, env.Places.OutputFolder, options,
-        [&] { return OpenSettingsForReading(settingsPath); }, &unread);
+    load = LoadCliSettings(presetLines, env.Places.OutputFolder, options,
+                           [&] { return OpenSettingsForReading(settingsPath); });
   } catch (const UsageError& e) {
     return Usage(env, e.what());
-  } catch (const PresetColumnError& e) {
-    return Usage(env, "preset " + std::to_string(e.Position) + " of " + profilePath + ": " +
-                          QuotedPart(e.Message()) + " is not an integer");
   } catch (const Exception&) {
     return Usage(env, settingsPath + ": the settings cannot be read");
   }
+  // A preset stops at a column that is no number, as the window's list
+  // does; the values before it and the options still hold.
+  for (const PresetProblem& p : load.Problems)
+    env.Err << "tarnick-cli: warning: preset " << p.Position << " of " << PrintableText(profilePath)
+            << ": '" << PrintableText(p.Text)
+            << "' is not an integer; its later columns are not used\n";
+  ConversionSettings settings = std::move(load.Settings);
+  const bool unread = load.Unread;
   // A file beyond the bound is named with it: asked for by name it must be
   // read, the stored one is only a default. (Anything else that is no
   // regular file reads as empty, as it always has.)
@@ -156,19 +152,17 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
 
   IntakeResult intake = TakePaths(options.Paths);
   for (const std::string& missing : intake.Missing)
-    env.Err << "tarnick-cli: " << PrintableText(missing) << ": no such file or folder, skipped\n";
+    env.Err << "tarnick-cli: " << PrintableText(missing) << ": no such file or folder\n";
 
   ConsoleBatchInput input;
   input.Sources = std::move(intake.Sources);
   input.Settings = std::move(settings);
   input.ScratchFolder = env.Places.ScratchFolder;
   input.EncoderFolder = env.Places.EncoderFolder;
-  if (options.DryRun) {
-    const bool allTaken =
-        PrintDryRun(input, env.Out, env.Err,
-                    options.DryRunDescribed ? DryRunStyle::Described : DryRunStyle::Adapted);
-    return intake.Missing.empty() && allTaken ? ExitConverted : ExitFailed;
-  }
+  input.MissingPaths = std::move(intake.Missing);
+  if (options.DryRun)
+    return PrintDryRun(input, env.Out, env.Err,
+                       options.DryRunDescribed ? DryRunStyle::Described : DryRunStyle::Adapted);
   ConsoleBatchOptions batch;
   batch.Jobs = options.Jobs > 0
                    ? options.Jobs
@@ -178,7 +172,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   batch.Quiet = options.Quiet;
   batch.Verbose = options.Verbose;
   batch.Json = options.Json;
-  return RunConsoleBatch(input, static_cast<int>(intake.Missing.size()), env, batch);
+  return RunConsoleBatch(input, env, batch);
 }
 
 }  // namespace tarnick

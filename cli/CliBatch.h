@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CliApp.h"
+#include "engine/BatchSession.h"
 #include "engine/ConversionSettings.h"
 
 namespace tarnick {
@@ -14,6 +15,8 @@ struct ConsoleBatchInput {
   ConversionSettings Settings;
   std::string ScratchFolder;
   std::string EncoderFolder;  // looked in before PATH; empty: PATH only
+  // Paths that named nothing to convert: each counts as a failed file.
+  std::vector<std::string> MissingPaths;
 };
 
 // How the console batch runs and reports.
@@ -27,14 +30,20 @@ struct ConsoleBatchOptions {
 };
 
 // Runs the batch and gives the exit code: 0 when every file converted (or
-// was up to date), 1 when one failed or a path named nothing
-// (`missingPaths`), 128 + the signal when interrupted by SIGINT, SIGTERM,
+// was up to date or skipped as no video), 1 when one failed, was refused or
+// cancelled, or a path named nothing, 128 + the signal when interrupted by SIGINT, SIGTERM,
 // SIGHUP (the runs in progress are ended and their partial outputs removed,
 // as the cancel button does). The summary goes to standard output, the
 // failures to standard error. With several jobs, files are handed out in
 // list order from one plan, on one event loop; every output name is decided
 // before any run starts, so the outputs are those of one job at a time.
-int RunConsoleBatch(const ConsoleBatchInput& input, int missingPaths, const CliEnvironment& env,
+int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
                     const ConsoleBatchOptions& options = {});
+
+// "3 converted, 1 failed, 0 skipped", and ", 1 cancelled" when one was.
+std::string SummaryLine(const BatchCounts& counts);
+// The exit code of a batch: 128 + the signal that interrupted it, else 0
+// when it succeeded, else 1.
+int ExitCodeOf(const SessionResult& result, int interruptSignal);
 
 }  // namespace tarnick

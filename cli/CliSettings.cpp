@@ -9,20 +9,6 @@
 #include "platform/IniSettingsFile.h"
 
 namespace tarnick {
-namespace {
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
-}  // namespace
-
 std::unique_ptr<ISettingsFile> OpenSettingsForReading(const std::string& path) {
   return std::make_unique<TIniSettingsFile>(path, TIniSettingsFile::Access::ReadOnly);
 }
@@ -47,33 +33,43 @@ int ResolvePresetOption(const std::vector<std::string>& lines, const std::string
   throw UsageError("--preset: no preset is named '" + text + "'");
 }
 
-ConversionSettings LoadCliSettings(const std::vector<std::string>& lines,
-                                   const std::string& defaultOutputFolder,
-                                   const CliOptions& options, const SettingsFileOpener& open,
-                                   bool* unread) {
+CliSettingsLoad LoadCliSettings(const std::vector<std::string>& lines,
+                                const std::string& defaultOutputFolder, const CliOptions& options,
+                                const SettingsFileOpener& open) {
   // Resolved first, so a bad name fails before anything is read.
   std::optional<int> chosen;
   if (options.Preset) chosen = ResolvePresetOption(lines, *options.Preset);
-  SettingsLoad load = LoadStoredSettings(open, StoredSettings{}, lines, defaultOutputFolder);
-  if (unread) *unread = !load.Unread.empty();
-  if (load.Error) throw PresetColumnError(*load.Error, load.Settings.PresetIndex);
+  StoredSettings before;
+  // A load that stops at its preset never reaches the stored folder.
+  before.Conversion.OutputFolder = defaultOutputFolder;
+  SettingsLoad load = LoadStoredSettings(open, before, lines, defaultOutputFolder);
+  CliSettingsLoad result;
+  result.Unread = !load.Unread.empty();
+  if (load.Error) result.Problems.push_back({load.Settings.PresetIndex, load.Error->Text});
   ConversionSettings settings = std::move(load.Settings.Conversion);
   if (chosen) {
     AppliedPreset applied =
         ApplyPreset(Preset::FromLine(lines[static_cast<std::size_t>(*chosen - 1)]), settings);
-    if (applied.Error) throw PresetColumnError(*applied.Error, *chosen);
+    // The stored preset, chosen again, is told once.
+    const PresetProblem problem{*chosen, applied.Error ? applied.Error->Text : std::string()};
+    if (applied.Error &&
+        std::find(result.Problems.begin(), result.Problems.end(), problem) == result.Problems.end())
+      result.Problems.push_back(problem);
     settings = std::move(applied.Settings);
   }
-  return ApplyOptionValues(std::move(settings), options);
+  result.Settings = ApplyOptionValues(std::move(settings), options);
+  return result;
 }
 
 ConversionSettings ApplyOptionValues(ConversionSettings s, const CliOptions& o) {
-  if (o.SizeIndex) s.SizeIndex = *o.SizeIndex;
-  if (o.CodecIndex && *o.CodecIndex >= 0 && *o.CodecIndex < static_cast<int>(CodecNames.size()))
-    s.VideoCodec = std::string(CodecNames[static_cast<std::size_t>(*o.CodecIndex)]);
+  if (o.Frame) {
+    s.FrameWidth = o.Frame->Width;
+    s.FrameHeight = o.Frame->Height;
+  }
+  if (o.Codec) s.Codec = *o.Codec;
   if (o.FrameRate) s.FrameRate = *o.FrameRate;
   if (o.VideoKbps) s.VideoKbps = *o.VideoKbps;
-  if (o.SampleRateIndex) s.SampleRateIndex = *o.SampleRateIndex;
+  if (o.SampleRateHz) s.SampleRateHz = *o.SampleRateHz;
   if (o.AudioKbps) s.AudioKbps = *o.AudioKbps;
   if (o.TwoPass) s.TwoPass = *o.TwoPass;
   if (o.SideThumbnail) s.SideThumbnail = *o.SideThumbnail;

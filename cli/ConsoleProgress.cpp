@@ -1,8 +1,6 @@
 #include "cli/ConsoleProgress.h"
 
 #include "engine/CommandLine.h"
-#include "platform/EncoderLog.h"
-#include "platform/EncoderProgress.h"
 
 namespace tarnick {
 
@@ -16,14 +14,16 @@ void ConsoleProgress::ConversionStarted(const PlannedPass& pass,
   if (verbose_) report_.Warning("run: " + ShellQuoted(line));
   // A second pass knows the length from the first.
   auto known = durations_.find(pass.Source);
-  durationTold_ = known != durations_.end();
-  report_.RunStarted(pass.FileIndex,
-                     durationTold_ ? std::optional<double>(known->second) : std::nullopt);
+  durationTold_[pass.FileIndex] = known != durations_.end();
+  report_.RunStarted(pass.FileIndex, known != durations_.end()
+                                         ? std::optional<double>(known->second)
+                                         : std::nullopt);
 }
 
 void ConsoleProgress::Progress(const PlannedPass& pass, const RunProgress& progress) {
-  if (progress.DurationSeconds && !durationTold_) {
-    durationTold_ = true;
+  bool& told = durationTold_[pass.FileIndex];
+  if (progress.DurationSeconds && !told) {
+    told = true;
     durations_[pass.Source] = *progress.DurationSeconds;
     report_.DurationFound(pass.FileIndex, *progress.DurationSeconds);
   }
@@ -32,87 +32,13 @@ void ConsoleProgress::Progress(const PlannedPass& pass, const RunProgress& progr
 }
 
 void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& result) {
-  switch (result.End) {
-    case PassEnd::Refused:
-      report_.PassNotRun(pass.FileIndex, RefusalText(*result.Refusal),
-                         result.Refusal == PassRefusal::NoVideo);
-      return;
-    case PassEnd::Cancelled:
-      report_.RunEnded(pass.FileIndex, true, "");
-      return;
-    case PassEnd::Done:
-      report_.RunEnded(pass.FileIndex, false, "");
-      return;
-    case PassEnd::Failed:
-      break;
-  }
+  durationTold_.erase(pass.FileIndex);
   // A pass that ended before its run started has no time of its own.
-  if (!result.Run.Started && result.Failure != PassFailure::EncoderNotStarted) {
-    report_.PassNotRun(pass.FileIndex, FailureText(result));
-    return;
-  }
-  const bool logged = result.Run.Started;
-  encoderFailed_ = encoderFailed_ || logged;
-  report_.RunEnded(pass.FileIndex, false, FailureText(result),
-                   logged ? result.Run.LogPath : std::string());
-}
-
-void ConsoleProgress::BatchEnded(const BatchResult&) {
-  if (OnBatchEnded) OnBatchEnded();
-}
-
-std::string ConsoleProgress::RefusalText(PassRefusal why) {
-  switch (why) {
-    case PassRefusal::LineTooLong:
-      return "not converted: the encoder's command line would be longer than 9999 bytes";
-    case PassRefusal::OutputIsSource:
-      return "not converted: the output would replace the source";
-    case PassRefusal::NotRegularFile:
-      return "not converted: not a regular file (a pipe, device or socket)";
-    case PassRefusal::NoSuchSource:
-      return "not converted: the file is gone";
-    case PassRefusal::NoVideo:
-      return "skipped: no video (sound only, a still picture or no media at all)";
-  }
-  return "not converted";
-}
-
-std::string ConsoleProgress::FailureText(const PassResult& r) {
-  switch (r.Failure) {
-    case PassFailure::None:
-      return std::string();
-    case PassFailure::Refused:
-      return r.Refusal ? RefusalText(*r.Refusal) : "not converted";
-    case PassFailure::EncoderNotStarted:
-      return "the encoder could not be started" +
-             (r.Run.StartError.empty() ? "" : ": " + r.Run.StartError);
-    case PassFailure::ProbeFailed:
-      return "not converted: ffprobe could not read it: " + r.Detail;
-    case PassFailure::EncoderCrashed:
-      return "the encoder crashed";
-    case PassFailure::WriteError:
-      return "the output could not be written" + (r.Detail.empty() ? "" : ": " + r.Detail);
-    case PassFailure::OutputNameTaken:
-      return "not saved: a file this program did not make took the output's name meanwhile";
-    case PassFailure::ExitCode: {
-      const std::string last =
-          LastNonEmptyLine(ReadLogTail(r.Run.LogPath, r.Run.LogStart, 64 << 10));
-      if (last.empty() || last.rfind("$ ", 0) == 0)
-        return "the encoder ended with exit code " + std::to_string(r.Run.ExitCode);
-      return last;
-    }
-    case PassFailure::NoOutput:
-      // Its last words would tell of a run that went well.
-      return "the encoder wrote no output";
-    case PassFailure::IncompleteOutput:
-      return "the output is no complete MP4 (cut short or without its index)";
-    case PassFailure::ShortOutput:
-      return "the output was cut short: it plays " + r.Detail;
-    case PassFailure::Unexpected:
-      return r.Run.Started ? "an error of unknown cause occurred"
-                           : "not converted: the pass failed before the encoder started";
-  }
-  return "failed";
+  const bool ran = result.Run.Started || result.Failure == PassFailure::EncoderNotStarted;
+  if (result.End == PassEnd::Refused || (result.End == PassEnd::Failed && !ran))
+    report_.PassNotRun(pass.FileIndex, result);
+  else
+    report_.RunEnded(pass.FileIndex, result);
 }
 
 }  // namespace tarnick

@@ -1,95 +1,80 @@
 #include "cli/DryRun.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QEventLoop>
 
-#include "cli/ConsoleProgress.h"
-#include "engine/BatchPlan.h"
+#include <set>
+
+#include "cli/Reasons.h"
+#include "engine/BatchSession.h"
 #include "engine/CommandLine.h"
 #include "engine/EncoderArguments.h"
-#include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
 #include "platform/EncoderRunner.h"
-#include "platform/FileOps.h"
-#include "platform/SourceProber.h"
+#include "platform/RecordingRunner.h"
 
 namespace tarnick {
+namespace {
 
-bool PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream& err,
-                 DryRunStyle style) {
-  std::string encoder;
-  EncoderList encoders;
-  if (style == DryRunStyle::Adapted) {
-    const EncoderLocation found = LocateEncoder(input.EncoderFolder);
-    encoder = found.Path;
-    if (encoder.empty()) {
-      err << "tarnick-cli: the encoder (ffmpeg) was not found: " << found.SearchText << "\n";
-      encoder = std::string(EncoderProgramName(NativePathStyle));
-    } else {
-      encoders = ProbeEncoders(encoder);
-    }
+// What the dry run says of each file that would not be converted, as the
+// batch says it.
+class DryRunReport : public IBatchEvents {
+ public:
+  explicit DryRunReport(std::ostream& err) : err_(err) {}
+  void PassEnded(const PlannedPass& pass, const PassResult& result) override {
+    if (result.End == PassEnd::Done || !told_.insert(pass.FileIndex).second) return;
+    err_ << "tarnick-cli: " << PrintableText(pass.Source) << ": " << FailureText(result) << "\n";
   }
-  // The real run keeps the statistics in a private folder it makes then.
-  RunPlaces places;
-  places.PassLogPrefix = QDir(QDir(QDir::tempPath()).filePath(PassLogFolderTemplate))
-                             .filePath(PassLogName)
-                             .toStdString();
-  auto print = [&](const EncoderRun& run) {
-    std::vector<std::string> line{encoder};
-    for (auto& a : BuildEncoderArguments(run, encoders, places)) line.push_back(std::move(a));
-    out << ShellQuoted(line) << '\n';
+
+ private:
+  std::ostream& err_;
+  std::set<int> told_;
+};
+
+}  // namespace
+
+int PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream& err,
+                DryRunStyle style) {
+  if (input.Sources.empty()) {
+    err << "tarnick-cli: no files to convert\n";
+    return ExitFailed;
+  }
+  const EncoderLocation found = LocateEncoder(input.EncoderFolder);
+  if (found.Path.empty() && style == DryRunStyle::Adapted)
+    err << "tarnick-cli: the encoder (ffmpeg) was not found: " << found.SearchText << "\n";
+  else if (style == DryRunStyle::Adapted)
+    err << "tarnick-cli: each output is written to a work file beside it and renamed when its "
+           "run ends well; the lines name the output itself\n";
+
+  SessionInput session;
+  session.Sources = input.Sources;
+  session.Settings = input.Settings;
+  session.MissingPaths = input.MissingPaths;
+  DryFileOps files;
+  QtTimers timers;
+  auto record = [&](const EncoderRun& run, const std::vector<std::string>& line) {
+    if (style == DryRunStyle::Adapted)
+      out << ShellQuoted(line) << '\n';
+    else if (run.Kind == EncoderRunKind::Conversion)
+      out << PrintableText(DescribedLine(run, NativePathStyle)) << '\n';
   };
-
-  FileOps files;
-  const BatchPlan plan =
-      MakeBatchPlan(input.Sources, input.Settings, input.ScratchFolder, files, NativePathStyle);
-  bool refused = false;
-  // The runs are built from what each source holds, as the batch would.
-  const std::string prober = LocateProbe(encoder);
-  if (prober.empty() && style == DryRunStyle::Adapted)
-    err << "tarnick-cli: ffprobe was not found: the runs are shown without looking into the "
-           "sources\n";
-  SourceProbe probe;
-  probe.Verdict = ProbeVerdict::Video;
-  for (const PlannedPass& pass : plan.Passes) {
-    if (pass.Refusal) {
-      refused = true;
-      err << "tarnick-cli: " << PrintableText(pass.Source) << ": "
-          << ConsoleProgress::RefusalText(*pass.Refusal) << "\n";
-      continue;
-    }
-    if (style == DryRunStyle::Described) {
-      out << PrintableText(MakeConversionCommand(NativePathStyle, plan.Settings, pass.Source,
-                                                 pass.Output, pass.Passes, pass.Pass)
-                               .Text)
-          << '\n';
-      continue;
-    }
-    if (pass.Pass == 1 && !prober.empty())
-      probe = ProbeSourceNow(prober, pass.Source, ProbeTimeoutMs);
-    if (probe.Verdict != ProbeVerdict::Video) {
-      PassResult r;
-      r.Failure = PassFailure::ProbeFailed;
-      r.Detail = probe.Error;
-      if (pass.Pass == 1)
-        err << "tarnick-cli: " << PrintableText(pass.Source) << ": "
-            << (probe.Verdict == ProbeVerdict::NoVideo
-                    ? ConsoleProgress::RefusalText(PassRefusal::NoVideo)
-                    : ConsoleProgress::FailureText(r))
-            << "\n";
-      refused = refused || probe.Verdict == ProbeVerdict::Unreadable;
-      continue;
-    }
-    auto runOf = [&](EncoderRunKind kind) {
-      EncoderRun run = RunOf(plan, pass, kind);
-      run.Probe = probe;
-      return run;
-    };
-    if (!pass.SideThumbnail.empty()) print(runOf(EncoderRunKind::SideThumbnail));
-    print(runOf(EncoderRunKind::Conversion));
-  }
+  BatchSession batch(
+      std::move(session),
+      [&](int) {
+        // The lines are those of a batch that reports its progress, as the
+        // console's does.
+        return JobRunner{std::make_unique<RecordingRunner>(input.EncoderFolder, true, record), ""};
+      },
+      timers, files, NativePathStyle);
+  DryRunReport report(err);
+  batch.Subscribe(report);
+  QEventLoop loop;
+  batch.OnEnded = [&loop](const SessionResult&) { loop.quit(); };
+  batch.Start();
+  if (batch.Running()) loop.exec();
   out.flush();
   err.flush();
-  return !refused;
+  return ExitCodeOf(batch.Result(), 0);
 }
 
 }  // namespace tarnick

@@ -5,29 +5,16 @@
 #include <string_view>
 
 #include "engine/ConversionSettings.h"
+#include "engine/EncoderTable.h"
 #include "engine/NumberText.h"
 
 namespace tarnick {
 namespace {
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 int ParseInteger(const std::string& option, const std::string& value) {
   auto n = TryStrToInt(value);
   if (!n) throw UsageError(option + ": '" + value + "' is not an integer");
   return *n;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // "a, b or c".
@@ -44,35 +31,36 @@ std::string Range(int low, int high) {
 
 std::vector<std::string> SizeWords() {
   std::vector<std::string> words;
-  for (const auto& s : SizeTable) words.emplace_back(s.Text);
+  for (const FrameSize& s : FrameSizes) words.push_back(FrameSizeText(s));
   return words;
 }
 
 std::vector<std::string> CodecWords() {
   std::vector<std::string> words;
-  for (auto name : CodecNames) words.push_back(Lower(name));
+  for (const VideoEncoderRow& row : VideoEncoders) words.push_back(AsciiLower(row.ListName));
   return words;
 }
 
 std::vector<std::string> RateWords() {
   std::vector<std::string> words;
-  for (const auto& r : SampleRateTable) words.push_back(std::to_string(r.Hz));
+  for (int hz : SampleRates) words.push_back(std::to_string(hz));
   return words;
 }
 
-int ParseSize(const std::string& option, const std::string& value) {
-  if (int index = SizeIndexOf(value); index >= 0) return index;
+FrameSize ParseSize(const std::string& option, const std::string& value) {
+  if (int row = FrameSizeRowOf(value); row >= 0) return FrameSizes[static_cast<std::size_t>(row)];
   throw UsageError(option + ": '" + value + "' is not one of " + Joined(SizeWords(), ", "));
 }
 
-int ParseCodec(const std::string& option, const std::string& value) {
-  if (int index = CodecIndexOf(AsciiUpper(value)); index >= 0) return index;
+VideoCodec ParseCodec(const std::string& option, const std::string& value) {
+  for (const VideoEncoderRow& row : VideoEncoders)
+    if (EqualsIgnoringAsciiCase(row.ListName, value)) return row.Codec;
   throw UsageError(option + ": '" + value + "' is not one of " + Joined(CodecWords(), ", "));
 }
 
 int ParseRate(const std::string& option, const std::string& value) {
   if (auto hz = TryStrToInt(value))
-    if (int index = SampleRateIndexOf(*hz); index >= 0) return index;
+    if (SampleRateRowOf(*hz) >= 0) return *hz;
   throw UsageError(option + ": '" + value + "' is not one of " + Joined(RateWords(), ", "));
 }
 
@@ -118,11 +106,10 @@ std::vector<OptionRow> MakeTable() {
       [](CliOptions& o, auto& n, auto& v) { o.Preset = NonEmpty(n, v); }, C::Preset));
   t.push_back(Valued(
       "--size", 0, "WxH", Joined(SizeWords(), ", "),
-      [](CliOptions& o, auto& n, auto& v) { o.SizeIndex = ParseSize(n, v); }, C::Choices,
-      SizeWords()));
+      [](CliOptions& o, auto& n, auto& v) { o.Frame = ParseSize(n, v); }, C::Choices, SizeWords()));
   t.push_back(Valued(
       "--codec", 0, "NAME", Listed(CodecWords()),
-      [](CliOptions& o, auto& n, auto& v) { o.CodecIndex = ParseCodec(n, v); }, C::Choices,
+      [](CliOptions& o, auto& n, auto& v) { o.Codec = ParseCodec(n, v); }, C::Choices,
       CodecWords()));
   t.push_back(Valued("--fps", 0, "N", "frame rate, " + Range(MinFrameRate, MaxFrameRate),
                      [](CliOptions& o, auto& n, auto& v) { o.FrameRate = ParseInteger(n, v); }));
@@ -132,7 +119,7 @@ std::vector<OptionRow> MakeTable() {
                      [](CliOptions& o, auto& n, auto& v) { o.AudioKbps = ParseInteger(n, v); }));
   t.push_back(Valued(
       "--rate", 0, "HZ", Listed(RateWords()),
-      [](CliOptions& o, auto& n, auto& v) { o.SampleRateIndex = ParseRate(n, v); }, C::Choices,
+      [](CliOptions& o, auto& n, auto& v) { o.SampleRateHz = ParseRate(n, v); }, C::Choices,
       RateWords()));
   t.push_back(Flag("--two-pass", 0, "encode each file in two passes",
                    [](CliOptions& o) { o.TwoPass = true; }));

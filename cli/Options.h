@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ConversionSettings.h"
+
 namespace tarnick {
 
 // A bad option or value: one line for standard error, exit code 2.
@@ -21,12 +23,12 @@ struct CliOptions {
   std::optional<std::string> SettingsFile;
   std::optional<std::string> ProfileFile;
 
-  std::optional<int> SizeIndex;
-  std::optional<int> CodecIndex;
+  std::optional<FrameSize> Frame;
+  std::optional<VideoCodec> Codec;
   std::optional<int> FrameRate;
   std::optional<int> VideoKbps;
   std::optional<int> AudioKbps;
-  std::optional<int> SampleRateIndex;
+  std::optional<int> SampleRateHz;
   std::optional<bool> TwoPass;
   std::optional<bool> SideThumbnail;
   std::optional<int> ThumbnailSecond;

@@ -124,11 +124,7 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
   try {
     events_.PassStarted(pass);
     if (pass.Refusal) {
-      PassResult refused;
-      refused.End = PassEnd::Refused;
-      refused.Failure = PassFailure::Refused;
-      refused.Refusal = pass.Refusal;
-      EndPassAtOnce(pass, refused);
+      EndPassAtOnce(pass, PassResult::Refused(*pass.Refusal));
       return false;
     }
     // A file is looked into once, before its first pass; its runs are
@@ -142,11 +138,8 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
       return true;
     }
   } catch (...) {
-    PassResult failed;
-    failed.End = PassEnd::Failed;
-    failed.Failure = PassFailure::Unexpected;
     try {
-      EndPassAtOnce(pass, failed);
+      EndPassAtOnce(pass, PassResult::Failed(PassFailure::Unexpected));
     } catch (...) {
     }
     return false;
@@ -158,9 +151,7 @@ void BatchJob::ProbeEnded(const SourceProbe& probe) {
   probing_.reset();
   probe_ = probe;
   if (cancelling_) {
-    PassResult cancelled;
-    cancelled.End = PassEnd::Cancelled;
-    conversionResult_ = cancelled;
+    conversionResult_ = PassResult::Cancelled();
     TryEndPass();
     return;
   }
@@ -170,17 +161,9 @@ void BatchJob::ProbeEnded(const SourceProbe& probe) {
 bool BatchJob::RunPass(const PlannedPass& pass) {
   try {
     if (probe_->Verdict != ProbeVerdict::Video) {
-      PassResult r;
-      if (probe_->Verdict == ProbeVerdict::NoVideo) {
-        r.End = PassEnd::Refused;
-        r.Failure = PassFailure::Refused;
-        r.Refusal = PassRefusal::NoVideo;
-      } else {
-        r.End = PassEnd::Failed;
-        r.Failure = PassFailure::ProbeFailed;
-        r.Detail = probe_->Error;
-      }
-      EndPassAtOnce(pass, r);
+      EndPassAtOnce(pass, probe_->Verdict == ProbeVerdict::NoVideo
+                              ? PassResult::Refused(PassRefusal::NoVideo)
+                              : PassResult::Failed(PassFailure::ProbeFailed, probe_->Error));
       return false;
     }
     // The passes of one file write one work file; the first makes it.
@@ -189,11 +172,7 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
       std::string error;
       work_ = files_.CreateWorkFile(pass.Output, error);
       if (!work_) {
-        PassResult failed;
-        failed.End = PassEnd::Failed;
-        failed.Failure = PassFailure::WriteError;
-        failed.Detail = error;
-        EndPassAtOnce(pass, failed);
+        EndPassAtOnce(pass, PassResult::Failed(PassFailure::WriteError, error));
         return false;
       }
     }
@@ -234,11 +213,8 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
       // The run goes on; it is judged when it ends.
       return true;
     }
-    PassResult failed;
-    failed.End = PassEnd::Failed;
-    failed.Failure = PassFailure::Unexpected;
     try {
-      events_.PassEnded(pass, failed);
+      events_.PassEnded(pass, PassResult::Failed(PassFailure::Unexpected));
     } catch (...) {
     }
     PreviewLook();
@@ -318,7 +294,7 @@ void BatchJob::PreviewLook() {
 // but ended well).
 std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) const {
   if (!probe_ || !probe_->DurationSeconds) return std::nullopt;
-  const std::optional<double> out = files_.Mp4Seconds(work.Path());
+  const std::optional<double> out = (files_.*OutputContainer().PlaySeconds)(work.Path());
   const double source = *probe_->DurationSeconds;
   if (!out || *out >= source / 2 || source - *out < 2) return std::nullopt;
   char text[96];
@@ -327,46 +303,34 @@ std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) co
 }
 
 PassResult BatchJob::Judge(const RunOutcome& run) {
-  PassResult r;
-  r.Run = run;
-  r.End = PassEnd::Failed;
-  if (!run.NormalExit)
-    r.Failure = PassFailure::EncoderCrashed;
-  else if (run.ExitCode != 0)
-    r.Failure = PassFailure::ExitCode;
-  else if (!work_ || files_.FileSize(work_->Path()) <= 0)
-    r.Failure = PassFailure::NoOutput;
+  const ContainerRow& container = OutputContainer();
+  if (!run.NormalExit) return PassResult::Failed(PassFailure::EncoderCrashed, {}, run);
+  if (run.ExitCode != 0) return PassResult::Failed(PassFailure::ExitCode, {}, run);
+  if (!work_ || files_.FileSize(work_->Path()) <= 0)
+    return PassResult::Failed(PassFailure::NoOutput, {}, run);
   // A full disk lets ffmpeg end with 0 and a file cut short.
-  else if (!files_.IsCompleteMp4(work_->Path()))
-    r.Failure = PassFailure::IncompleteOutput;
-  else if (auto shortBy = ShortOutputDetail(*work_)) {
-    r.Failure = PassFailure::ShortOutput;
-    r.Detail = *shortBy;
-  } else {
-    r.End = PassEnd::Done;
-  }
-  if (r.End != PassEnd::Done || pass_->Pass < pass_->Passes) return r;
+  if (!(files_.*container.IsComplete)(work_->Path()))
+    return PassResult::Failed(PassFailure::IncompleteOutput, {}, run);
+  if (auto shortBy = ShortOutputDetail(*work_))
+    return PassResult::Failed(PassFailure::ShortOutput, *shortBy, run);
+  if (pass_->Pass < pass_->Passes) return PassResult::Done(run);
   // The file's last pass ended well: the output takes its name.
   const PublishResult published = files_.Publish(*work_, pass_->Output);
-  if (published.Result != Publication::Published) {
-    r.End = PassEnd::Failed;
-    r.Failure = published.Result == Publication::NameTaken ? PassFailure::OutputNameTaken
-                                                           : PassFailure::WriteError;
-    r.Detail = published.Error;
-  }
   work_.reset();
-  return r;
+  if (published.Result == Publication::Published) return PassResult::Done(run);
+  return PassResult::Failed(published.Result == Publication::NameTaken
+                                ? PassFailure::OutputNameTaken
+                                : PassFailure::WriteError,
+                            published.Error, run);
 }
 
 void BatchJob::ConversionEnded(const RunOutcome& outcome) {
   PassResult r;
-  r.Run = outcome;
   try {
     if (!outcome.Started) {
-      r.End = PassEnd::Failed;
-      r.Failure = PassFailure::EncoderNotStarted;
+      r = PassResult::Failed(PassFailure::EncoderNotStarted, {}, outcome);
     } else if (cancelling_) {
-      r.End = PassEnd::Cancelled;
+      r = PassResult::Cancelled(outcome);
       work_.reset();
       // What this file's thumbnail runs wrote goes with its output.
       EndThumbnails(true);
@@ -381,8 +345,7 @@ void BatchJob::ConversionEnded(const RunOutcome& outcome) {
     }
   } catch (...) {
     result_.AnyPassFailed = true;
-    r.End = PassEnd::Failed;
-    r.Failure = PassFailure::Unexpected;
+    r = PassResult::Failed(PassFailure::Unexpected, {}, outcome);
   }
   conversionResult_ = r;
   // A cancelled or failed start does not wait for the preview.

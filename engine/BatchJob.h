@@ -114,6 +114,19 @@ struct PassResult {
   // The system's words for a WriteError, the probe's for ProbeFailed, the
   // two lengths for ShortOutput.
   std::string Detail;
+
+  static PassResult Done(const RunOutcome& run) {
+    return {PassEnd::Done, PassFailure::None, {}, run, {}};
+  }
+  static PassResult Refused(PassRefusal why) {
+    return {PassEnd::Refused, PassFailure::Refused, why, {}, {}};
+  }
+  static PassResult Failed(PassFailure why, std::string detail = {}, const RunOutcome& run = {}) {
+    return {PassEnd::Failed, why, {}, run, std::move(detail)};
+  }
+  static PassResult Cancelled(const RunOutcome& run = {}) {
+    return {PassEnd::Cancelled, PassFailure::None, {}, run, {}};
+  }
 };
 
 enum class BatchEnd {

@@ -132,9 +132,8 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
       pass.Passes = passes;
       pass.Source = source;
       pass.Output = output;
-      pass.Refusal =
-          RefusalOf(sourceId, outputId,
-                    MakeConversionCommand(style, settings, source, output, passes, p).Text);
+      pass.Refusal = RefusalOf(sourceId, outputId,
+                               DescribedLine(RunOf(plan, pass, EncoderRunKind::Conversion), style));
       // The thumbnail comes with the pass that leaves the output.
       if (p == passes && !pass.Refusal) pass.SideThumbnail = side;
       plan.Passes.push_back(std::move(pass));
@@ -167,9 +166,9 @@ EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind 
 std::string NumberedOutputPath(std::string_view outputPath, int n) {
   std::string_view stem = outputPath;
   std::string_view ext;
-  if (stem.size() >= OutputExtension.size() &&
-      stem.substr(stem.size() - OutputExtension.size()) == OutputExtension) {
-    ext = OutputExtension;
+  const std::string_view extension = OutputContainer().Extension;
+  if (stem.size() >= extension.size() && stem.substr(stem.size() - extension.size()) == extension) {
+    ext = extension;
     stem.remove_suffix(ext.size());
   }
   std::string out(stem);

@@ -1,30 +1,10 @@
 #include "engine/CommandLine.h"
 
+#include "engine/EncoderTable.h"
 #include "engine/Utf8.h"
 
 namespace tarnick {
-namespace {
-
-class LineBuilder {
- public:
-  void Text(std::string_view t) { cmd_.Text += t; }
-  void Word(std::string_view lead, std::string_view arg) {
-    cmd_.Text += lead;
-    cmd_.Text += arg;
-  }
-  void QuotedWord(std::string_view lead, std::string_view path) {
-    cmd_.Text += lead;
-    cmd_.Text += Quoted(path);
-  }
-  // A table fragment " -s 320x240", leading blank included.
-  void Fragment(std::string_view fragment) { cmd_.Text += fragment; }
-  EncoderCommand Take() { return std::move(cmd_); }
-
- private:
-  EncoderCommand cmd_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 std::string Quoted(std::string_view path) {
   std::string out;
@@ -135,7 +115,7 @@ std::string_view EncoderProgramName(PathStyle style) {
 
 std::string MakeOutputPath(PathStyle style, std::string_view outputFolder,
                            std::string_view sourcePath) {
-  std::string withExt = ChangeFileExt(style, sourcePath, OutputExtension);
+  std::string withExt = ChangeFileExt(style, sourcePath, OutputContainer().Extension);
   return JoinPath(style, outputFolder, ExtractFileName(style, withExt));
 }
 
@@ -145,43 +125,6 @@ std::string MakeSideThumbnailPath(PathStyle style, std::string_view outputPath) 
 
 std::string MakePreviewThumbnailPath(PathStyle style, std::string_view programFolder) {
   return JoinPath(style, programFolder, PreviewThumbnailName);
-}
-
-EncoderCommand MakeConversionCommand(PathStyle style, const ConversionSettings& s,
-                                     std::string_view sourcePath, std::string_view outputPath,
-                                     int passes, int pass) {
-  LineBuilder b;
-  b.Text(EncoderProgramName(style));
-  b.Text(" ");
-  b.Word("", "-i");
-  b.QuotedWord(" ", sourcePath);
-  b.Word(" ", "-y");
-  if (passes == 2) {
-    b.Word(" ", "-pass");
-    b.Word(" ", std::to_string(pass));
-    if (pass == 1) b.Word(" ", "-an");
-  }
-  b.Word(" ", "-flags");
-  b.Word(" ", "bitexact");
-  const FrameSize& size = SizeTable.at(static_cast<std::size_t>(s.SizeIndex));
-  b.Fragment(size.SizeFragment);
-  b.Fragment(size.AspectFragment);
-  b.Word(" ", "-vcodec");
-  b.Word(" ", AsciiLower(s.VideoCodec));
-  b.Word(" ", "-b");
-  b.Word(" ", std::to_string(s.VideoKbps) + "k");
-  b.Word(" ", "-r");
-  b.Word(" ", std::to_string(s.FrameRate));
-  b.Word(" ", "-acodec");
-  b.Word(" ", "libfaac");
-  b.Word(" ", "-ab");
-  b.Word(" ", std::to_string(s.AudioKbps) + "k");
-  b.Fragment(SampleRateTable.at(static_cast<std::size_t>(s.SampleRateIndex)).Fragment);
-  b.QuotedWord(" ", outputPath);
-  EncoderCommand cmd = b.Take();
-  cmd.Pass = pass;
-  cmd.Passes = passes;
-  return cmd;
 }
 
 }  // namespace tarnick

@@ -10,8 +10,9 @@
 
 namespace tarnick {
 
-// The conversion line goes to the process start in a buffer of this many
-// bytes, the terminating zero included.
+// The described conversion line goes to the process start in a buffer of
+// this many bytes, the terminating zero included: a longer line is refused,
+// never cut.
 inline constexpr std::size_t CommandBufferSize = 10000;
 
 inline constexpr std::string_view OutputExtension = ".mp4";
@@ -28,19 +29,6 @@ inline constexpr std::string_view ProgramMark = "Made with Tarnick for PSP";
 // What an encoder run is for.
 enum class EncoderRunKind { PreviewThumbnail, SideThumbnail, Conversion };
 
-// The conversion line as the user reads it, with the program name: shown
-// and measured against the command buffer. What runs is built apart from
-// the same choices (EncoderArguments), never parsed out of this text.
-struct EncoderCommand {
-  std::string Text;
-  int Pass = 1;    // 1..Passes
-  int Passes = 1;  // 1, or 2 for two-pass encoding
-
-  // False when the text does not fit the command buffer; such a line is
-  // refused, never cut.
-  bool FitsCommandBuffer() const { return Text.size() < CommandBufferSize; }
-};
-
 // "ffmpeg.exe" for Windows, "ffmpeg" for Posix.
 std::string_view EncoderProgramName(PathStyle style);
 
@@ -48,10 +36,6 @@ std::string MakeOutputPath(PathStyle style, std::string_view outputFolder,
                            std::string_view sourcePath);
 std::string MakeSideThumbnailPath(PathStyle style, std::string_view outputPath);
 std::string MakePreviewThumbnailPath(PathStyle style, std::string_view programFolder);
-
-EncoderCommand MakeConversionCommand(PathStyle style, const ConversionSettings& settings,
-                                     std::string_view sourcePath, std::string_view outputPath,
-                                     int passes, int pass);
 
 // The words as a shell reads them back: each word that holds more than
 // letters, digits and "_-+=/.,:@%" is put between single quotes. A word

@@ -4,13 +4,6 @@
 
 namespace tarnick {
 
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 namespace {
 
 template <class Table, class Match>
@@ -20,29 +13,60 @@ int IndexIn(const Table& table, Match match) {
 }
 
 template <class Table>
-int LastIndexOf(const Table& table) {
-  return static_cast<int>(table.size()) - 1;
+int ClampedRow(const Table& table, int row) {
+  return std::clamp(row, 0, static_cast<int>(table.size()) - 1);
 }
 
 }  // namespace
 
-int SizeIndexOf(std::string_view text) {
-  return IndexIn(SizeTable, [&](const FrameSize& row) { return row.Text == text; });
+FrameSize ConversionSettings::Frame() const {
+  const int row = FrameSizeRowOf(FrameWidth, FrameHeight);
+  return row >= 0 ? FrameSizes[static_cast<std::size_t>(row)]
+                  : FrameSize{FrameWidth, FrameHeight, FrameWidth, FrameHeight};
 }
 
-int SampleRateIndexOf(int hz) {
-  return IndexIn(SampleRateTable, [&](const SampleRate& row) { return row.Hz == hz; });
+std::string FrameSizeText(const FrameSize& size) {
+  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
 }
 
-int CodecIndexOf(std::string_view name) {
-  return IndexIn(CodecNames, [&](std::string_view codec) { return codec == name; });
+int FrameSizeRowOf(std::string_view text) {
+  return IndexIn(FrameSizes, [&](const FrameSize& row) { return FrameSizeText(row) == text; });
+}
+
+int FrameSizeRowOf(int width, int height) {
+  return IndexIn(FrameSizes,
+                 [&](const FrameSize& row) { return row.Width == width && row.Height == height; });
+}
+
+int SampleRateRowOf(int hz) {
+  return IndexIn(SampleRates, [&](int rate) { return rate == hz; });
+}
+
+void SetFrameSizeRow(ConversionSettings& s, int row) {
+  const FrameSize& size = FrameSizes[static_cast<std::size_t>(ClampedRow(FrameSizes, row))];
+  s.FrameWidth = size.Width;
+  s.FrameHeight = size.Height;
+}
+
+void SetSampleRateRow(ConversionSettings& s, int row) {
+  s.SampleRateHz = SampleRates[static_cast<std::size_t>(ClampedRow(SampleRates, row))];
+}
+
+int FrameSizeRow(const ConversionSettings& s) {
+  const int row = FrameSizeRowOf(s.FrameWidth, s.FrameHeight);
+  return row >= 0 ? row : DefaultFrameSizeRow;
+}
+
+int SampleRateRow(const ConversionSettings& s) {
+  const int row = SampleRateRowOf(s.SampleRateHz);
+  return row >= 0 ? row : DefaultSampleRateRow;
 }
 
 ConversionSettings WithinRanges(ConversionSettings s) {
-  s.SizeIndex = std::clamp(s.SizeIndex, 0, LastIndexOf(SizeTable));
+  SetFrameSizeRow(s, FrameSizeRow(s));
+  SetSampleRateRow(s, SampleRateRow(s));
   s.FrameRate = std::clamp(s.FrameRate, MinFrameRate, MaxFrameRate);
   s.VideoKbps = std::clamp(s.VideoKbps, MinVideoKbps, MaxVideoKbps);
-  s.SampleRateIndex = std::clamp(s.SampleRateIndex, 0, LastIndexOf(SampleRateTable));
   s.AudioKbps = std::clamp(s.AudioKbps, MinAudioKbps, MaxAudioKbps);
   s.ThumbnailSecond = std::clamp(s.ThumbnailSecond, MinThumbnailSecond, MaxThumbnailSecond);
   return s;

@@ -1,7 +1,6 @@
 #include "engine/EncoderArguments.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +8,6 @@
 
 namespace tarnick {
 namespace {
-
-std::string Kilo(long long bits) {
-  return std::to_string(std::max(1LL, (bits + 500) / 1000)) + "k";
-}
 
 // The streams that go into the output: the picture and, unless left out,
 // the sound; no subtitles or data.
@@ -27,20 +22,12 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   const ConversionSettings& s = run.Settings;
   const bool twoPass = run.Passes == 2;
   const bool firstOfTwo = twoPass && run.Pass == 1;
-  std::string vcodec = AsciiLower(s.VideoCodec);
-  const bool xvidListed = vcodec == "libxvid" && encoders.Has("libxvid");
-  // The same MPEG-4 Visual stream from ffmpeg's own encoder.
-  if (vcodec == "libxvid" && !xvidListed) vcodec = "mpeg4";
-  const long long rate = static_cast<long long>(s.VideoKbps) * 1000;
+  const VideoEncoderRow& encoder = RunningEncoderOf(s.Codec, encoders);
+  const ContainerRow& container = OutputContainer();
   const Rational frameRate = OutputFrameRate(s.FrameRate, run.Probe);
-  const double fps = frameRate.Value();
-  const std::string askedRate = std::to_string(s.VideoKbps) + "k";
-  // xvid's one-pass control takes no cap (only its second pass reads one)
-  // and spends too little on key frames: a target 3 % low and a key frame
-  // every ten seconds keep it within 5 %. Two passes meet the rate as they are.
-  const bool xvidOnePass = xvidListed && !twoPass;
-  const PictureSize frame = FrameOf(s.SizeIndex);
-  const FrameSize& size = SizeTable.at(static_cast<std::size_t>(s.SizeIndex));
+  const PictureSize frame = FrameOf(s);
+  const VideoRateRun rate{static_cast<long long>(s.VideoKbps) * 1000, frameRate, frame, run.Pass,
+                          run.Passes};
 
   std::vector<std::string> a{"-i", AbsoluteForEncoder(run.Source)};
   if (!places.ProgressPath.empty())
@@ -59,51 +46,24 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
            {"-flags", "bitexact", "-vf", PictureFilter(run.Probe, frame, &frameRate, s.Stretch)});
   // A stretched picture is shown in the frame's shape, as the size table
   // says; a fitted one has square pixels.
-  if (s.Stretch)
-    a.insert(
-        a.end(),
-        {"-aspect", std::string(size.AspectFragment.substr(size.AspectFragment.rfind(' ') + 1))});
-  a.insert(a.end(), {"-vcodec", vcodec, "-b:v", xvidOnePass ? Kilo(rate * 97 / 100) : askedRate,
-                     "-acodec", encoders.Has("libfaac") ? "libfaac" : "aac", "-ab",
-                     std::to_string(s.AudioKbps) + "k", "-ar",
-                     std::to_string(NearestAacRate(
-                         SampleRateTable.at(static_cast<std::size_t>(s.SampleRateIndex)).Hz)),
-                     "-pix_fmt", "yuv420p"});
-  // The MP4 muxer takes xvid's stream only under the "mp4v" tag.
-  if (xvidListed) a.insert(a.end(), {"-vtag", "mp4v"});
-  if (vcodec == "libx264") {
-    // What the PSP's decoder takes: Main profile, few reference frames, no
-    // B-pyramid, and the lowest level that holds the picture, which older
-    // firmware asks for. A Memory Stick feeds little more than the asked
-    // rate. A second of video may hold the asked rate and what the buffer
-    // held at its start: a sixth of a second of buffer, starting half full
-    // (x264 starts at nine tenths and spends that in the first second),
-    // keeps every second within a tenth of the asked rate.
-    a.insert(a.end(), {"-profile:v", "main", "-level", H264Level(frame, frameRate), "-refs", "2",
-                       "-x264-params", "b-pyramid=none:vbv-init=0.5", "-maxrate", askedRate,
-                       "-bufsize", Kilo(rate / 6)});
+  if (s.Stretch) {
+    const FrameSize shape = s.Frame();
+    a.insert(a.end(), {"-aspect", std::to_string(shape.AspectWidth) + ":" +
+                                      std::to_string(shape.AspectHeight)});
   }
-  if (vcodec == "mpeg4" || vcodec == "libxvid") {
-    // Without a cap the MPEG-4 rate control runs well over the asked rate
-    // on short or busy sources. Half a second of buffer, never more than the
-    // 640 kbit VBV of MPEG-4 Simple Profile level 3; a tolerance of a tenth,
-    // but not below one frame's share, which ffmpeg refuses.
-    const long long perFrame = fps > 0 ? static_cast<long long>(std::ceil(rate / fps)) : 0;
-    const long long tolerance = std::max(rate / 10, perFrame);
-    a.insert(a.end(), {"-maxrate", askedRate, "-bufsize", Kilo(std::min(rate / 2, 640000LL)), "-bt",
-                       Kilo(tolerance)});
-    if (xvidOnePass)
-      a.insert(
-          a.end(),
-          {"-g", std::to_string(fps > 0 ? static_cast<long long>(std::lround(fps * 10)) : 300)});
-  }
+  a.insert(a.end(),
+           {"-vcodec", std::string(encoder.Encoder), "-b:v", encoder.Bitrate(rate), "-acodec",
+            std::string(RunningAudioEncoder(encoders)), "-ab", std::to_string(s.AudioKbps) + "k",
+            "-ar", std::to_string(NearestAacRate(s.SampleRateHz)), "-pix_fmt", "yuv420p"});
+  if (!encoder.Tag.empty()) a.insert(a.end(), {"-vtag", std::string(encoder.Tag)});
+  encoder.Arguments(rate, a);
   // The PSP plays stereo AAC; a 5.1 or mono source is mixed to two.
   if (!firstOfTwo) a.insert(a.end(), {"-ac", "2"});
-  // The index before the data: a player reading from a slow Memory Stick
-  // starts at once. The first of two passes is replaced anyway.
-  if (!firstOfTwo) a.insert(a.end(), {"-movflags", "+faststart"});
+  // The first of two passes is replaced anyway.
+  if (!firstOfTwo)
+    for (std::string_view word : container.KeptOutputArguments) a.emplace_back(word);
   // The mark by which a later batch knows this file as its own to replace.
-  a.insert(a.end(), {"-metadata", "comment=" + std::string(ProgramMark)});
+  a.insert(a.end(), {"-metadata", std::string(container.MarkTag) + "=" + std::string(ProgramMark)});
   if (twoPass) a.insert(a.end(), {"-passlogfile", places.PassLogPrefix});
   a.push_back(AbsoluteForEncoder(run.Output));
   return a;
@@ -144,13 +104,8 @@ std::vector<std::string> ThumbnailArguments(const EncoderRun& run) {
 
 }  // namespace
 
-PictureSize FrameOf(int sizeIndex) {
-  const std::string_view text = SizeTable.at(static_cast<std::size_t>(sizeIndex)).Text;
-  const auto x = text.find('x');
-  PictureSize frame;
-  std::from_chars(text.data(), text.data() + x, frame.Width);
-  std::from_chars(text.data() + x + 1, text.data() + text.size(), frame.Height);
-  return frame;
+PictureSize FrameOf(const ConversionSettings& settings) {
+  return {settings.FrameWidth, settings.FrameHeight};
 }
 
 PictureSize FitInside(double displayWidth, double displayHeight, PictureSize frame) {
@@ -168,14 +123,6 @@ Rational OutputFrameRate(int asked, const SourceProbe& probe) {
   // 30 from a 29.97 source would repeat a frame every 33 seconds.
   if (IsNtscRate(probe.FrameRate)) return Rational{asked * 1000LL, 1001};
   return Rational{asked, 1};
-}
-
-std::string H264Level(PictureSize frame, const Rational& rate) {
-  // Level 2.1 holds 792 macroblocks a frame and 19800 a second.
-  const long long blocks =
-      ((frame.Width + 15) / 16) * static_cast<long long>((frame.Height + 15) / 16);
-  const double perSecond = blocks * (rate.Valid() ? rate.Value() : 30.0);
-  return blocks <= 792 && perSecond <= 19800 ? "2.1" : "3.0";
 }
 
 std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
@@ -224,6 +171,22 @@ std::vector<std::string> BuildEncoderArguments(const EncoderRun& run, const Enco
                                                const RunPlaces& places) {
   return run.Kind == EncoderRunKind::Conversion ? ConversionArguments(run, encoders, places)
                                                 : ThumbnailArguments(run);
+}
+
+std::string DescribedLine(const EncoderRun& run, PathStyle style) {
+  const ConversionSettings& s = run.Settings;
+  const FrameSize frame = s.Frame();
+  std::string line(EncoderProgramName(style));
+  line += " -i " + Quoted(run.Source) + " -y";
+  if (run.Passes == 2) line += " -pass " + std::to_string(run.Pass) + (run.Pass == 1 ? " -an" : "");
+  line += " -flags bitexact -s " + FrameSizeText(frame) + " -aspect " +
+          std::to_string(frame.AspectWidth) + ":" + std::to_string(frame.AspectHeight);
+  line += " -vcodec " + AsciiLower(VideoEncoderOf(s.Codec).ListName);
+  line += " -b " + std::to_string(s.VideoKbps) + "k -r " + std::to_string(s.FrameRate);
+  line += " -acodec " + std::string(AudioEncoder.Encoder) + " -ab " + std::to_string(s.AudioKbps) +
+          "k -ar " + std::to_string(s.SampleRateHz);
+  line += " " + Quoted(run.Output);
+  return line;
 }
 
 }  // namespace tarnick

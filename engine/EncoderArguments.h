@@ -7,15 +7,10 @@
 
 #include "engine/CommandLine.h"
 #include "engine/ConversionSettings.h"
+#include "engine/EncoderTable.h"
 #include "engine/SourceProbe.h"
 
 namespace tarnick {
-
-// The encoders an installed ffmpeg lists for -encoders.
-struct EncoderList {
-  std::set<std::string> Names;
-  bool Has(std::string_view name) const { return Names.count(std::string(name)) != 0; }
-};
 
 // One encoder run as the batch decides it: what it reads, what it writes
 // and, for a conversion, which pass it is.
@@ -37,15 +32,8 @@ struct RunPlaces {
   std::string ProgressPath;   // ffmpeg's -progress report; empty: none
 };
 
-// A picture's size in pixels.
-struct PictureSize {
-  int Width = 0;
-  int Height = 0;
-  bool operator==(const PictureSize&) const = default;
-};
-
-// The frame of a row of the size table.
-PictureSize FrameOf(int sizeIndex);
+// The frame the settings ask for.
+PictureSize FrameOf(const ConversionSettings& settings);
 
 // The largest picture of the display shape that fits the frame, both sides
 // even (what 4:2:0 needs); the frame itself when the shape is unknown.
@@ -54,10 +42,6 @@ PictureSize FitInside(double displayWidth, double displayHeight, PictureSize fra
 // The rate a conversion asked for `asked` frames a second writes: the NTSC
 // form (30000/1001 for 30) from an NTSC source, the asked rate otherwise.
 Rational OutputFrameRate(int asked, const SourceProbe& probe);
-
-// The lowest H.264 level that holds the frame at the rate: "2.1" up to
-// 480x272 at 30, else "3.0".
-std::string H264Level(PictureSize frame, const Rational& rate);
 
 // The picture's way through the filters: deinterlaced where the source is
 // interlaced, to the output rate where one is given, then fitted into the
@@ -77,5 +61,11 @@ std::string AbsoluteForEncoder(const std::string& path);
 // run, its settings and what the installed encoder offers.
 std::vector<std::string> BuildEncoderArguments(const EncoderRun& run, const EncoderList& encoders,
                                                const RunPlaces& places = {});
+
+// The conversion line as the user reads it, with the program name, from
+// the run's own values (the described form: "ffmpeg -i "a.avi" -y ...").
+// It is shown and measured against the command buffer; what runs is the
+// argument list above, which no one reads back from this text.
+std::string DescribedLine(const EncoderRun& run, PathStyle style);
 
 }  // namespace tarnick

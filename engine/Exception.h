@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tarnick {
 
@@ -14,10 +15,13 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// A text that is not a number.
+// A text that is not a number; `Text` is that text, for words of another
+// language than the message's.
 class EConvertError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EConvertError(const std::string& message, std::string text = {})
+      : Exception(message), Text(std::move(text)) {}
+  std::string Text;
 };
 
 // A file that cannot be opened, read or written.

@@ -60,7 +60,7 @@ std::string NotAnIntegerMessage(std::string_view text) {
 
 std::int32_t StrToInt(std::string_view text) {
   if (auto v = TryStrToInt(text)) return *v;
-  throw EConvertError(NotAnIntegerMessage(text));
+  throw EConvertError(NotAnIntegerMessage(text), std::string(text));
 }
 
 }  // namespace tarnick

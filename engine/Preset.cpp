@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/CommaText.h"
+#include "engine/EncoderTable.h"
 #include "engine/NumberText.h"
 #include "engine/PathStyle.h"
 
@@ -39,14 +40,14 @@ int ReadNumber(const Preset& preset, int column, std::string_view unit) {
 // stays set.
 void TakeColumns(const Preset& preset, ConversionSettings& s) {
   // Size: exact match against the table's texts, else unchanged.
-  if (int size = SizeIndexOf(preset.Column(ColSize)); size >= 0) s.SizeIndex = size;
+  if (int size = FrameSizeRowOf(preset.Column(ColSize)); size >= 0) SetFrameSizeRow(s, size);
 
-  // Codec: the first name that holds the column's text, else the first.
-  s.VideoCodec = std::string(CodecNames[0]);
+  // Codec: the first list name that holds the column's text, else the first.
+  s.Codec = VideoEncoders.front().Codec;
   if (const std::string& codec = preset.Column(ColVideoCodec); !codec.empty()) {
-    for (std::string_view name : CodecNames) {
-      if (name.find(codec) != std::string_view::npos) {
-        s.VideoCodec = std::string(name);
+    for (const VideoEncoderRow& row : VideoEncoders) {
+      if (row.ListName.find(codec) != std::string_view::npos) {
+        s.Codec = row.Codec;
         break;
       }
     }
@@ -54,8 +55,8 @@ void TakeColumns(const Preset& preset, ConversionSettings& s) {
 
   s.FrameRate = ReadNumber(preset, ColFrameRate, "fps");
   s.VideoKbps = ReadNumber(preset, ColVideoKbps, "kbps");
-  if (int rate = SampleRateIndexOf(ReadNumber(preset, ColSampleRate, "Hz")); rate >= 0)
-    s.SampleRateIndex = rate;
+  if (const int hz = ReadNumber(preset, ColSampleRate, "Hz"); SampleRateRowOf(hz) >= 0)
+    s.SampleRateHz = hz;
   s.AudioKbps = ReadNumber(preset, ColAudioKbps, "kbps");
 }
 

@@ -16,15 +16,15 @@ inline constexpr std::string_view PresetHeaderRow =
 
 inline constexpr int PresetColumnCount = 9;
 
-// Column indices of a preset line.
+// Column indices of a preset line that a preset applies (column 1, the
+// extension, and column 6, the sound codec, are shown, never read: every
+// output is MP4 with AAC).
 enum PresetColumn {
   ColName = 0,
-  ColExtension = 1,
   ColSize = 2,
   ColVideoCodec = 3,
   ColFrameRate = 4,
   ColVideoKbps = 5,
-  ColAudioCodec = 6,
   ColSampleRate = 7,
   ColAudioKbps = 8,
 };
@@ -52,7 +52,7 @@ struct AppliedPreset {
 
 // The preset's size, codec, frame rate, bit rates and sample rate over
 // `settings`, in that order. A size or rate the tables do not hold leaves
-// the field; the codec is the first of CodecNames that holds the column's
+// the field; the codec is the first of the codec list that holds the column's
 // text, else the first; the numbers are held in the controls' ranges.
 AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings);
 

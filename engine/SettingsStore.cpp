@@ -56,6 +56,14 @@ constexpr KeyForm Number{[](StoredSettings& v, const std::string& text) {
                          },
                          [](const StoredSettings& v) { return std::to_string(Field(v, F)); }};
 
+// A slider's position: the row of its table, held in the table.
+template <void (*Set)(ConversionSettings&, int), int (*Row)(const ConversionSettings&)>
+constexpr KeyForm TableRow{
+    [](StoredSettings& v, const std::string& text) {
+      if (auto n = TryStrToInt(text)) Set(v.Conversion, *n);
+    },
+    [](const StoredSettings& v) { return std::to_string(Row(v.Conversion)); }};
+
 // A check box: any number but 0 checks it; written as 1 or 0.
 template <auto F>
 constexpr KeyForm Flag{
@@ -85,9 +93,9 @@ constexpr SettingsKey SettingsKeys[] = {
     {"SET1", "C0", Number<&StoredSettings::PresetIndex>, true},
     {"SET1", "C1", Number<&ConversionSettings::FrameRate>},
     {"SET1", "C2", Number<&ConversionSettings::VideoKbps>},
-    {"SET1", "C3", Number<&ConversionSettings::SampleRateIndex>},
+    {"SET1", "C3", TableRow<SetSampleRateRow, SampleRateRow>},
     {"SET1", "C4", Number<&ConversionSettings::AudioKbps>},
-    {"SET1", "C5", Number<&ConversionSettings::SizeIndex>},
+    {"SET1", "C5", TableRow<SetFrameSizeRow, FrameSizeRow>},
     {"SET2", "C11", Text<&ConversionSettings::OutputFolder>},
     {"SET2", "C12", Flag<&ConversionSettings::TwoPass>},
     {"SET2", "C13", Flag<&ConversionSettings::SideThumbnail>},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarnick {
@@ -13,5 +14,10 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& cp);
 
 // True when every byte of `bytes` belongs to a well-formed sequence.
 bool IsValidUtf8(std::string_view bytes);
+
+// Bytes A..Z to a..z, every other byte unchanged.
+std::string AsciiLower(std::string_view text);
+// Equal but for the letter case of A..Z.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace tarnick

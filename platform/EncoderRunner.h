@@ -37,6 +37,8 @@ class EncoderRunner : public IEncoderRunner {
   // The encoder, empty when there is none; looked for at the first run and
   // kept for the runner's life.
   std::string EncoderPath() const;
+  // Where the conversions' messages go.
+  const std::string& LogPath() const { return logPath_; }
   // The runner's own folder for what its runs write besides the outputs
   // (pass statistics, progress, a preview): no other runner or program
   // shares it, and it goes with the runner. Empty when none could be made.

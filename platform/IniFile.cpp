@@ -10,6 +10,7 @@
 
 #include "engine/Exception.h"
 #include "engine/NumberText.h"
+#include "engine/Utf8.h"
 #include "platform/DirectoryListing.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
@@ -33,14 +34,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 'a' - 'A';
-    if (y >= 'a' && y <= 'z') y -= 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(a, b);
 }
 
 // "[name]" (blanks allowed around and inside the brackets).

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "engine/CommandLine.h"
+#include "engine/Utf8.h"
 #include "platform/Mp4Boxes.h"
 #include "platform/PrivateFolder.h"
 
@@ -71,13 +72,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool EndsWithNoCase(std::string_view s, std::string_view end) {
-  if (s.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    char c = s[s.size() - end.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != end[i]) return false;
-  }
-  return true;
+  return s.size() >= end.size() && EqualsIgnoringAsciiCase(s.substr(s.size() - end.size()), end);
 }
 
 // The MP4's "moov" box holds the mark as the comment's data.

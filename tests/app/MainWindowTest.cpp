@@ -25,6 +25,7 @@
 #include "controls/Mccbox.h"
 #include "controls/Pcvfadebutton.h"
 #include "controls/Shadolbl.h"
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "engine/Preset.h"
 #include "engine/SourceOrder.h"
@@ -120,7 +121,7 @@ TEST_F(MainWindowTest, EmptyProfileStartsWithTheLayoutValuesAndNoError) {
   EXPECT_EQ(w->TrackBar1->Position(), 3);
   EXPECT_EQ(w->DigitBar3->Position(), 64);
   EXPECT_EQ(w->TrackBar2->Position(), 1);
-  EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "LIBX264");
+  EXPECT_EQ(std::string(VideoEncoderOf(w->ReadConversionSettings().Codec).ListName), "LIBX264");
 }
 
 TEST_F(MainWindowTest, MissingProfileRaisesWithTheFullPath) {
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, NoSettingsFileGivesTheFirstPresetAndTheProgramFolder) {
   EXPECT_EQ(w->C2_00->ItemIndex(), 1);
   // The first preset: 320x240, LIBX264, 30fps, 384kbps, 44100Hz, 96kbps.
   EXPECT_EQ(w->TrackBar2->Position(), 1);
-  EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "LIBX264");
+  EXPECT_EQ(std::string(VideoEncoderOf(w->ReadConversionSettings().Codec).ListName), "LIBX264");
   EXPECT_EQ(w->DigitBar1->Position(), 30);
   EXPECT_EQ(w->DigitBar2->Position(), 384);
   EXPECT_EQ(w->TrackBar1->Position(), 1);
@@ -166,7 +167,7 @@ TEST_F(MainWindowTest, StoredValuesOverrideThePresetButNotItsCodec) {
   WriteIni("[SET1]\r\nC0=4\r\nC1=25\r\nC3=7\r\n");
   auto w = Started();
   EXPECT_EQ(w->C2_00->ItemIndex(), 4);
-  EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "MPEG4");
+  EXPECT_EQ(std::string(VideoEncoderOf(w->ReadConversionSettings().Codec).ListName), "MPEG4");
   EXPECT_EQ(w->DigitBar1->Position(), 25);
   EXPECT_EQ(w->DigitBar2->Position(), 768);
   EXPECT_EQ(w->TrackBar1->Position(), 3);  // 7 clamped
@@ -385,7 +386,7 @@ TEST_F(MainWindowTest, FailingPresetStopsTheLoadAndShowsTheError) {
   EXPECT_EQ(w->Tag(), 0);
   // Size and codec were set before the failing step; C1 was never read.
   EXPECT_EQ(w->TrackBar2->Position(), 4);
-  EXPECT_EQ(w->ReadConversionSettings().VideoCodec, "MPEG4");
+  EXPECT_EQ(std::string(VideoEncoderOf(w->ReadConversionSettings().Codec).ListName), "MPEG4");
   EXPECT_EQ(w->DigitBar1->Position(), 15);
   EXPECT_EQ(w->x(), 70);
   // The command line waits for a load that ends well.
@@ -434,7 +435,8 @@ TEST_F(MainWindowTest, ChoosingAPresetSetsTheEncodingControls) {
     w->C2_00->OnChange(w->C2_00);
     EXPECT_EQ(w->C2_00->ItemIndex(), c.index) << c.chosen;
     EXPECT_EQ(w->TrackBar2->Position(), c.size) << c.chosen;
-    EXPECT_EQ(w->ReadConversionSettings().VideoCodec, c.codec) << c.chosen;
+    EXPECT_EQ(std::string(VideoEncoderOf(w->ReadConversionSettings().Codec).ListName), c.codec)
+        << c.chosen;
     EXPECT_EQ(w->DigitBar1->Position(), c.fps) << c.chosen;
     EXPECT_EQ(w->DigitBar2->Position(), c.videoKbps) << c.chosen;
     EXPECT_EQ(w->TrackBar1->Position(), c.rate) << c.chosen;

@@ -143,7 +143,7 @@ TEST_F(ProgressRealEncoder, GeneratedClipBecomesAPspMp4AndItsThumbnail) {
   EXPECT_EQ(Probe(mp4, "v:0", "stream=codec_name"), "h264");
   EXPECT_EQ(Probe(mp4, "a:0", "stream=codec_name"), "aac");
   // The frame size of the window's choice, in what the PSP decodes.
-  std::string size(SizeTable[static_cast<std::size_t>(settings.SizeIndex)].Text);
+  std::string size = FrameSizeText(settings.Frame());
   EXPECT_EQ(Probe(mp4, "v:0", "stream=width,height"), size.replace(size.find('x'), 1, "\n"));
   EXPECT_EQ(Probe(mp4, "v:0", "stream=pix_fmt"), "yuv420p");
   EXPECT_EQ(Probe(mp4, "v:0", "stream=profile"), "Main");

@@ -364,7 +364,7 @@ TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
     EXPECT_EQ(errno, ESRCH);  // gone and reaped, not a zombie of ours
     const std::string out = ReadFile(dir_.Path("stdout.txt"));
     EXPECT_NE(out.find("pass 1/1  cancelled"), std::string::npos) << out;
-    EXPECT_NE(out.find("0 converted, 0 failed, 2 skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("0 converted, 0 failed, 0 skipped, 2 cancelled"), std::string::npos) << out;
   }
 }
 
@@ -503,7 +503,7 @@ TEST_F(CliProcess, MissingEncoderEndsTheBatchWithItsMessage) {
   args.insert(args.end(), {"--no-thumbnail", a, b});
   test::CliRun r = Run(args, {}, dir_.Path("no-programs-here"));
   EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Out.find("0 converted, 1 failed, 1 skipped\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("0 converted, 2 failed, 0 skipped\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Err.find("\n  " + a + ": the encoder could not be started\n"), std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Err.find("encoder log:"), std::string::npos);  // it would hold nothing
@@ -714,7 +714,7 @@ TEST_F(CliProcess, FaultTable) {
        },
        SIGTERM,
        128 + SIGTERM,
-       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"},
+       {"pass 1/1  cancelled", "0 converted, 0 failed, 0 skipped, 1 cancelled"},
        {"out/a.mp4"}},
       {"encoder ignores SIGTERM, Ctrl-C",
        {"FAKE_FFMPEG_HANG=1", "FAKE_FFMPEG_IGNORE_TERM=1"},
@@ -723,7 +723,7 @@ TEST_F(CliProcess, FaultTable) {
        },
        SIGINT,
        128 + SIGINT,
-       {"pass 1/1  cancelled", "0 converted, 0 failed, 1 skipped"},
+       {"pass 1/1  cancelled", "0 converted, 0 failed, 0 skipped, 1 cancelled"},
        {"out/a.mp4"}},
       {"output folder below a file",
        {},
@@ -734,7 +734,7 @@ TEST_F(CliProcess, FaultTable) {
        },
        0,
        ExitFailed,
-       {"0 converted, 0 failed, 1 skipped", "out could not be created: Not a directory"}},
+       {"0 converted, 1 failed, 0 skipped", "out could not be created: Not a directory"}},
       {"output folder read-only",
        {},
        [&](const std::string& f) -> std::optional<std::vector<std::string>> {
@@ -812,8 +812,8 @@ TEST_F(CliProcess, FaultTable) {
                                          "--output", f + "/out", dir_.Write(f + "/a.avi", "x")};
        },
        0,
-       ExitUsage,
-       {"binary.txt"}},
+       ExitConverted,
+       {"binary.txt", "is not an integer; its later columns are not used", "1 converted"}},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -1181,7 +1181,7 @@ TEST_F(CliProcess, CtrlCEndsEveryRunningEncoderOfTheJobs) {
   const std::string out = ReadFile(dir_.Path("stdout.txt"));
   EXPECT_NE(out.find("[1/3] a.avi -> a.mp4  pass 1/1  cancelled\n"), std::string::npos) << out;
   EXPECT_NE(out.find("[2/3] b.avi -> b.mp4  pass 1/1  cancelled\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("0 converted, 0 failed, 3 skipped\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("0 converted, 0 failed, 0 skipped, 3 cancelled\n"), std::string::npos) << out;
 }
 
 }  // namespace
@@ -1436,7 +1436,7 @@ TEST_F(CliProcess, OutputFolderThatCannotBeMadeIsNamedOnceAndNothingRuns) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Err, "tarnick-cli: the output folder " + file +
                        "/out could not be created: Not a directory; nothing was converted\n");
-  EXPECT_EQ(r.Out, "0 converted, 0 failed, 2 skipped\n");
+  EXPECT_EQ(r.Out, "0 converted, 2 failed, 0 skipped\n");
 }
 
 // A name made to drive the terminal is shown escaped; --json keeps its

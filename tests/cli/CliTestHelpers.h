@@ -54,6 +54,13 @@ struct CliRun {
   std::string Err;
 };
 
+// The fake encoder, and its probe under ffprobe's name, in a program folder.
+inline void InstallFakeEncoder(const std::string& folder) {
+  for (const char* name : {"ffmpeg", "ffprobe"})
+    std::filesystem::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg",
+                               std::filesystem::path(folder) / name);
+}
+
 inline CliRun RunIn(const std::string& programFolder, const std::vector<std::string>& args) {
   std::ostringstream out, err;
   CliEnvironment env{PortablePlaces(programFolder), out, err, false};

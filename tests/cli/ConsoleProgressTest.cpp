@@ -8,6 +8,7 @@
 
 #include "cli/CliTestHelpers.h"
 #include "cli/ConsoleProgress.h"
+#include "cli/Reasons.h"
 #include "platform/EncoderProgress.h"
 
 namespace tarnick {
@@ -102,13 +103,12 @@ TEST_F(ConsoleProgressTest, PipeGetsOneLinePerFinishedPass) {
             "[1/2] a.avi -> a.mp4  pass 2/2  done in 1:05\n"
             "[2/2] b.avi -> b.mp4  pass 1/2  failed after 0:00\n");
   ASSERT_EQ(report().Records().size(), 2u);
-  EXPECT_EQ(report().Records()[0].Status, FileStatus::Converted);
+  EXPECT_EQ(report().Records()[0].Verdict, FileVerdict::Converted);
   EXPECT_EQ(report().Records()[0].Output, "/o/a.mp4");
-  EXPECT_EQ(report().Records()[1].Status, FileStatus::Failed);
+  EXPECT_EQ(report().Records()[1].Verdict, FileVerdict::Failed);
   // The summary names the file; the reason does not say it again.
   EXPECT_EQ(report().Records()[1].Reason, "Invalid data found when processing input");
   EXPECT_EQ(report().Records()[1].LogPath, log);
-  EXPECT_TRUE(v.EncoderFailed());
 }
 
 TEST_F(ConsoleProgressTest, TerminalLineUpdatesInPlaceWithPercentAndTimeLeft) {
@@ -349,8 +349,7 @@ TEST_F(ConsoleProgressTest, FailureBeforeTheRunTellsNoTime) {
   report().Finish();
   EXPECT_EQ(out_.str(),
             "[1/2] a.avi -> a.mp4  pass 1/2  the output could not be written: Permission denied\n");
-  EXPECT_EQ(report().Records()[0].Status, FileStatus::Failed);
-  EXPECT_FALSE(v.EncoderFailed());
+  EXPECT_EQ(report().Records()[0].Verdict, FileVerdict::Failed);
 }
 
 TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
@@ -363,16 +362,15 @@ TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
   r.Failure = PassFailure::Refused;
   r.Refusal = PassRefusal::OutputIsSource;
   v.PassEnded(refused, r);
-  EXPECT_EQ(report().Records()[0].Status, FileStatus::Failed);
+  EXPECT_EQ(report().Records()[0].Verdict, FileVerdict::Refused);
   EXPECT_EQ(report().Records()[0].Reason, "not converted: the output would replace the source");
   Start(v, Pass(1, "b", 1));
   PassResult cancelled;
   cancelled.End = PassEnd::Cancelled;
   v.PassEnded(Pass(1, "b", 1), cancelled);
   report().Finish();
-  EXPECT_EQ(report().Records()[1].Status, FileStatus::Cancelled);
+  EXPECT_EQ(report().Records()[1].Verdict, FileVerdict::Cancelled);
   EXPECT_NE(out_.str().find("[2/2] b.avi -> b.mp4  pass 1/2  cancelled\n"), std::string::npos);
-  EXPECT_FALSE(v.EncoderFailed());
 
   struct Case {
     PassFailure failure;
@@ -393,13 +391,12 @@ TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
     f.Failure = c.failure;
     f.Run.ExitCode = c.exitCode;
     f.Run.LogPath = "/nonexistent/log";
-    EXPECT_EQ(ConsoleProgress::FailureText(f), c.words);
+    EXPECT_EQ(FailureText(f), c.words);
   }
   PassResult full = Done();
   full.Failure = PassFailure::WriteError;
   full.Detail = "No space left on device";
-  EXPECT_EQ(ConsoleProgress::FailureText(full),
-            "the output could not be written: No space left on device");
+  EXPECT_EQ(FailureText(full), "the output could not be written: No space left on device");
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "cli/Intake.h"
 #include "cli/Options.h"
 #include "engine/CommandLine.h"
+#include "engine/EncoderTable.h"
 #include "platform/Volumes.h"
+#include "support/Described.h"
 #include "support/SharedRuleCases.h"
 
 namespace tarnick {
@@ -24,16 +26,19 @@ class CliDryRun : public ::testing::Test {
   void SetUp() override {
     dir_.Write("bin/profile.txt", test::TestPresets);
     clip_ = dir_.Write("videos/clip one.avi", "not really a video");
+    // The dry run looks into its sources as the run does: the fake encoder
+    // and its probe say each is a video.
+    test::InstallFakeEncoder(dir_.Path("bin"));
   }
   test::CliRun Run(std::vector<std::string> args) { return test::RunIn(dir_.Path("bin"), args); }
 
   ConversionSettings FirstPreset(const std::string& outputFolder) const {
     ConversionSettings s;
-    s.SizeIndex = 1;
-    s.VideoCodec = "LIBX264";
+    SetFrameSizeRow(s, 1);
+    s.Codec = VideoCodec::H264;
     s.FrameRate = 30;
     s.VideoKbps = 384;
-    s.SampleRateIndex = 1;
+    SetSampleRateRow(s, 1);
     s.AudioKbps = 96;
     s.OutputFolder = outputFolder;
     return s;
@@ -49,7 +54,7 @@ TEST_F(CliDryRun, OnePassLineIsTheEngineText) {
   ASSERT_EQ(r.Code, ExitConverted) << r.Err;
   ConversionSettings s = FirstPreset(out);
   const std::string output = MakeOutputPath(NativePathStyle, out, clip_);
-  EXPECT_EQ(r.Out, MakeConversionCommand(NativePathStyle, s, clip_, output, 1, 1).Text + "\n");
+  EXPECT_EQ(r.Out, test::Described(NativePathStyle, s, clip_, output, 1, 1) + "\n");
   EXPECT_EQ(r.Err, "");
   // Nothing was made or written.
   EXPECT_FALSE(std::filesystem::exists(out));
@@ -72,7 +77,7 @@ TEST_F(CliDryRun, TwoPassesPerFileInBatchOrderWithNumberedDuplicates) {
   std::vector<std::string> expected;
   for (auto [source, output] : {std::pair{first, a}, {other, mkv}, {clip_, avi}})
     for (int pass : {1, 2})
-      expected.push_back(MakeConversionCommand(NativePathStyle, s, source, output, 2, pass).Text);
+      expected.push_back(test::Described(NativePathStyle, s, source, output, 2, pass));
   EXPECT_EQ(test::Lines(r.Out), expected);
 }
 
@@ -159,6 +164,7 @@ TEST(CliPresetList, ByteOrderMarkLeavesTheFirstPresetWhole) {
             "1\tFirst One\tmp4\t320x240\tLIBX264\t30fps\t384kbps\tAAC\t44100Hz\t96kbps");
   // The first preset applies: its columns are numbers again.
   dir.Write("a.avi", "x");
+  test::InstallFakeEncoder(dir.Path());
   test::CliRun dry =
       test::RunIn(dir.Path(), {"--dry-run=described", "--preset", "1", dir.Path("a.avi")});
   EXPECT_EQ(dry.Code, ExitConverted) << dry.Err;
@@ -223,9 +229,6 @@ class CliDryRunAdapted : public CliDryRun {
     CliDryRun::SetUp();
     // The fake encoder as the program folder's ffmpeg: known encoders.
     encoder_ = dir_.Path("bin/ffmpeg");
-    std::filesystem::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg", encoder_);
-    std::filesystem::copy_file(std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg",
-                               dir_.Path("bin/ffprobe"));
     ::setenv("FAKE_FFMPEG_NO_LIBFAAC", "1", 1);
   }
   void TearDown() override { ::unsetenv("FAKE_FFMPEG_NO_LIBFAAC"); }

@@ -15,12 +15,12 @@ TEST(CliOptions, ValuesAndFlags) {
                                "41000",        "--two-pass", "--thumbnail",   "7",     "--output",
                                "/out",         "a.avi",      "--preset",      "Third", "--",
                                "--dry-run"});
-  EXPECT_EQ(o.SizeIndex, 4);
-  EXPECT_EQ(o.CodecIndex, 1);
+  EXPECT_EQ(o.Frame, (FrameSize{480, 272, 16, 9}));
+  EXPECT_EQ(o.Codec, VideoCodec::Mpeg4);
   EXPECT_EQ(o.FrameRate, 25);
   EXPECT_EQ(o.VideoKbps, 256);  // the program's one number rule, hexadecimal too
   EXPECT_EQ(o.AudioKbps, 96);
-  EXPECT_EQ(o.SampleRateIndex, 2);
+  EXPECT_EQ(o.SampleRateHz, 41000);
   EXPECT_EQ(o.TwoPass, true);
   EXPECT_EQ(o.SideThumbnail, true);
   EXPECT_EQ(o.ThumbnailSecond, 7);
@@ -37,7 +37,7 @@ TEST(CliOptions, LaterOptionWinsAndUnsetStaysUnset) {
   EXPECT_EQ(o.SideThumbnail, false);
   EXPECT_EQ(o.ThumbnailSecond, 3);
   EXPECT_FALSE(o.FrameRate.has_value());
-  EXPECT_FALSE(o.SizeIndex.has_value());
+  EXPECT_FALSE(o.Frame.has_value());
   EXPECT_FALSE(o.Stretch);  // the shape is kept unless asked
   EXPECT_EQ(o.Paths, std::vector<std::string>{"-"});
   EXPECT_TRUE(ParseOptions({"--stretch", "a.avi"}).Stretch);
@@ -45,16 +45,16 @@ TEST(CliOptions, LaterOptionWinsAndUnsetStaysUnset) {
 }
 
 TEST(CliOptions, EveryCodecAndRateOfTheTables) {
-  const std::pair<const char*, int> codecs[] = {
-      {"libx264", 0}, {"LIBX264", 0}, {"mpeg4", 1}, {"LibXvid", 2}};
-  for (auto [name, index] : codecs)
-    EXPECT_EQ(ParseOptions({"--codec", name}).CodecIndex, index) << name;
-  const std::pair<const char*, int> rates[] = {
-      {"48000", 0}, {"44100", 1}, {"41000", 2}, {"24000", 3}};
-  for (auto [hz, index] : rates)
-    EXPECT_EQ(ParseOptions({"--rate", hz}).SampleRateIndex, index) << hz;
+  const std::pair<const char*, VideoCodec> codecs[] = {{"libx264", VideoCodec::H264},
+                                                       {"LIBX264", VideoCodec::H264},
+                                                       {"mpeg4", VideoCodec::Mpeg4},
+                                                       {"LibXvid", VideoCodec::Xvid}};
+  for (auto [name, codec] : codecs) EXPECT_EQ(ParseOptions({"--codec", name}).Codec, codec) << name;
+  for (const char* hz : {"48000", "44100", "41000", "24000"})
+    EXPECT_EQ(ParseOptions({"--rate", hz}).SampleRateHz, std::stoi(hz)) << hz;
   const char* sizes[] = {"160x120", "320x240", "640x480", "368x208", "480x272", "720x480"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ParseOptions({"--size", sizes[i]}).SizeIndex, i);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(ParseOptions({"--size", sizes[i]}).Frame, FrameSizes[static_cast<std::size_t>(i)]);
 }
 
 TEST(CliOptions, BadOptionsNameThemselves) {

@@ -3,6 +3,7 @@
 #include "cli/CliSettings.h"
 #include "cli/CliTestHelpers.h"
 #include "cli/Options.h"
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
@@ -15,13 +16,17 @@ namespace {
 
 class CliSettingsTest : public ::testing::Test {
  protected:
-  ConversionSettings Load(const std::string& ini, const std::vector<std::string>& args,
-                          const std::string& presets = test::TestPresets) {
+  CliSettingsLoad LoadWithProblems(const std::string& ini, const std::vector<std::string>& args,
+                                   const std::string& presets = test::TestPresets) {
     dir_.Write("profile.txt", presets);
     const std::string iniPath = dir_.Path("Tarnick.ini");
     if (!ini.empty()) dir_.Write("Tarnick.ini", ini);
     return LoadCliSettings(ReadTextFileLines(dir_.Path("profile.txt")), dir_.Path(),
                            ParseOptions(args), [&] { return OpenSettingsForReading(iniPath); });
+  }
+  ConversionSettings Load(const std::string& ini, const std::vector<std::string>& args,
+                          const std::string& presets = test::TestPresets) {
+    return LoadWithProblems(ini, args, presets).Settings;
   }
 
   test::ScratchDir dir_;
@@ -29,11 +34,11 @@ class CliSettingsTest : public ::testing::Test {
 
 TEST_F(CliSettingsTest, NoSettingsFileGivesFirstPresetAndProgramFolder) {
   ConversionSettings s = Load("", {});
-  EXPECT_EQ(s.SizeIndex, 1);
-  EXPECT_EQ(s.VideoCodec, "LIBX264");
+  EXPECT_EQ(FrameSizeRow(s), 1);
+  EXPECT_EQ(std::string(VideoEncoderOf(s.Codec).ListName), "LIBX264");
   EXPECT_EQ(s.FrameRate, 30);
   EXPECT_EQ(s.VideoKbps, 384);
-  EXPECT_EQ(s.SampleRateIndex, 1);
+  EXPECT_EQ(SampleRateRow(s), 1);
   EXPECT_EQ(s.AudioKbps, 96);
   EXPECT_FALSE(s.TwoPass);
   EXPECT_TRUE(s.SideThumbnail);
@@ -51,12 +56,13 @@ TEST_F(CliSettingsTest, StoredValuesOverrideStoredPresetAndOptionsOverrideBoth) 
       "[SET1]\r\nC0=3\r\nC1=25\r\nC4=$30\r\n[SET2]\r\nC11=/videos/out/"
       "\r\nC12=1\r\nC13=0\r\nC14=99\r\n";
   ConversionSettings s = Load(ini, {});
-  EXPECT_EQ(s.VideoCodec, "MPEG4");  // the third preset's codec: it is never stored
-  EXPECT_EQ(s.SizeIndex, 3);
-  EXPECT_EQ(s.FrameRate, 25);       // stored over the preset's 24
-  EXPECT_EQ(s.VideoKbps, 256);      // the preset's, nothing stored
-  EXPECT_EQ(s.SampleRateIndex, 2);  // 41000Hz
-  EXPECT_EQ(s.AudioKbps, 48);       // $30
+  EXPECT_EQ(std::string(VideoEncoderOf(s.Codec).ListName),
+            "MPEG4");  // the third preset's codec: it is never stored
+  EXPECT_EQ(FrameSizeRow(s), 3);
+  EXPECT_EQ(s.FrameRate, 25);      // stored over the preset's 24
+  EXPECT_EQ(s.VideoKbps, 256);     // the preset's, nothing stored
+  EXPECT_EQ(SampleRateRow(s), 2);  // 41000Hz
+  EXPECT_EQ(s.AudioKbps, 48);      // $30
   EXPECT_EQ(s.OutputFolder, "/videos/out");
   EXPECT_TRUE(s.TwoPass);
   EXPECT_FALSE(s.SideThumbnail);
@@ -69,8 +75,8 @@ TEST_F(CliSettingsTest, StoredValuesOverrideStoredPresetAndOptionsOverrideBoth) 
   EXPECT_TRUE(s.SideThumbnail);
   EXPECT_EQ(s.ThumbnailSecond, 5);
   EXPECT_EQ(s.OutputFolder, "/elsewhere");
-  EXPECT_EQ(s.VideoCodec, "LIBXVID");
-  EXPECT_EQ(s.SizeIndex, 5);
+  EXPECT_EQ(std::string(VideoEncoderOf(s.Codec).ListName), "LIBXVID");
+  EXPECT_EQ(FrameSizeRow(s), 5);
   EXPECT_EQ(s.AudioKbps, 48);  // not named by an option: the stored value stays
 }
 
@@ -79,8 +85,8 @@ TEST_F(CliSettingsTest, ChosenPresetReplacesStoredEncodingValuesButNotTheOthers)
   ConversionSettings s = Load(ini, {"--preset", "2"});
   EXPECT_EQ(s.FrameRate, 30);
   EXPECT_EQ(s.VideoKbps, 768);
-  EXPECT_EQ(s.SizeIndex, 4);
-  EXPECT_EQ(s.VideoCodec, "LIBX264");
+  EXPECT_EQ(FrameSizeRow(s), 4);
+  EXPECT_EQ(std::string(VideoEncoderOf(s.Codec).ListName), "LIBX264");
   EXPECT_TRUE(s.TwoPass);  // two-pass, thumbnail and folder are no preset's
 
   s = Load(ini, {"--preset", "2", "--fps", "20"});
@@ -88,12 +94,13 @@ TEST_F(CliSettingsTest, ChosenPresetReplacesStoredEncodingValuesButNotTheOthers)
 }
 
 TEST_F(CliSettingsTest, PresetByNameAndOutOfRangeStoredPreset) {
-  EXPECT_EQ(Load("", {"--preset", "Third"}).VideoCodec, "MPEG4");
-  EXPECT_EQ(Load("", {"--preset", "first one"}).SizeIndex, 1);  // letter case as a fallback
-  EXPECT_EQ(Load("", {"--preset", "Fourth"}).VideoCodec, "LIBXVID");
+  EXPECT_EQ(std::string(VideoEncoderOf(Load("", {"--preset", "Third"}).Codec).ListName), "MPEG4");
+  EXPECT_EQ(FrameSizeRow(Load("", {"--preset", "first one"})), 1);  // letter case as a fallback
+  EXPECT_EQ(std::string(VideoEncoderOf(Load("", {"--preset", "Fourth"}).Codec).ListName),
+            "LIBXVID");
   // A stored position past the last preset, or the header row: the first preset.
   for (const char* c0 : {"9", "0", "-1", "junk"})
-    EXPECT_EQ(Load(std::string("[SET1]\nC0=") + c0 + "\n", {}).SizeIndex, 1) << c0;
+    EXPECT_EQ(FrameSizeRow(Load(std::string("[SET1]\nC0=") + c0 + "\n", {})), 1) << c0;
 }
 
 TEST_F(CliSettingsTest, OptionValuesClampLikeTheControls) {
@@ -105,42 +112,46 @@ TEST_F(CliSettingsTest, OptionValuesClampLikeTheControls) {
   EXPECT_EQ(s.ThumbnailSecond, 0);
   s = Load("[SET1]\nC1=0\nC3=7\nC5=-3\n", {});
   EXPECT_EQ(s.FrameRate, 1);
-  EXPECT_EQ(s.SampleRateIndex, 3);
-  EXPECT_EQ(s.SizeIndex, 0);
+  EXPECT_EQ(SampleRateRow(s), 3);
+  EXPECT_EQ(FrameSizeRow(s), 0);
 }
 
 TEST_F(CliSettingsTest, BadPresetOptionsAndBrokenPresetLines) {
   for (const char* bad : {"0", "5", "99999999999", "Fifth"}) {
     EXPECT_THROW(Load("", {"--preset", bad}), UsageError) << bad;
   }
-  // A broken line fails as in the window, with the number text in the
-  // message, whether it is the stored preset or the chosen one; the error
-  // names its position.
-  const std::string broken = "Broken,mp4,320x240,MPEG4,29.97fps,384kbps,AAC,44100Hz,96kbps\n";
+  // A broken line stops at its column as in the window: the values before
+  // it stay, the problem is named with its position and the column's whole
+  // text, and a later preset and the options still apply.
+  const std::string broken = "Broken,mp4,640x480,MPEG4,1'2fps,384kbps,AAC,44100Hz,96kbps\n";
   const std::string fifthBroken = std::string(test::TestPresets) + broken;
   const struct {
     std::string ini;
     std::vector<std::string> args;
     std::string presets;
-    int position;
-  } cases[] = {{"", {"--preset", "1"}, broken, 1},
-               {"", {"--preset", "5"}, fifthBroken, 5},
-               {"[SET1]\nC0=5\n", {}, fifthBroken, 5},
-               {"[SET1]\nC0=5\n", {"--preset", "2"}, fifthBroken, 5}};
+    std::vector<PresetProblem> problems;
+    int sizeRow;
+    int fps;
+  } cases[] = {
+      {"", {"--preset", "1"}, broken, {{1, "1'2"}}, 2, DefaultFrameRate},
+      // The stored (first) preset holds; the chosen one stops at its rate.
+      {"", {"--preset", "5"}, fifthBroken, {{5, "1'2"}}, 2, 30},
+      {"[SET1]\nC0=5\nC1=9\n", {}, fifthBroken, {{5, "1'2"}}, 2, DefaultFrameRate},
+      // The stored preset fails, the chosen one and the options hold.
+      {"[SET1]\nC0=5\n", {"--preset", "2", "--fps", "12"}, fifthBroken, {{5, "1'2"}}, 4, 12},
+  };
   for (const auto& c : cases) {
-    try {
-      Load(c.ini, c.args, c.presets);
-      ADD_FAILURE() << c.position;
-    } catch (const PresetColumnError& e) {
-      EXPECT_EQ(e.Message(), "'29.97' は整数ではありません");
-      EXPECT_EQ(e.Position, c.position);
-    }
+    const CliSettingsLoad load = LoadWithProblems(c.ini, c.args, c.presets);
+    EXPECT_EQ(load.Problems, c.problems) << c.ini;
+    EXPECT_EQ(FrameSizeRow(load.Settings), c.sizeRow) << c.ini;
+    EXPECT_EQ(load.Settings.FrameRate, c.fps) << c.ini;
+    EXPECT_EQ(load.Settings.OutputFolder, dir_.Path()) << c.ini;
   }
 }
 
 TEST_F(CliSettingsTest, CatalogueWithoutPresetsKeepsTheLayoutValues) {
   ConversionSettings s = Load("[SET1]\nC1=12\n", {}, "");
-  EXPECT_EQ(s.SizeIndex, 1);
+  EXPECT_EQ(FrameSizeRow(s), 1);
   EXPECT_EQ(s.VideoKbps, 384);
   EXPECT_EQ(s.FrameRate, 12);
   EXPECT_THROW(Load("", {"--preset", "1"}, ""), UsageError);
@@ -163,6 +174,7 @@ TEST(CliLargeFiles, SettingsAndPresetsAreReadWholeUpToABoundThatIsNamed) {
   const std::string huge = dir.Write(
       "huge.ini", "[SET1]\r\nC0=2\r\n;" + std::string(MaxSettingsFileBytes, 'x') + "\r\n");
   const std::string a = dir.Write("a.avi", "x");
+  test::InstallFakeEncoder(dir.Path());
   const std::vector<std::string> dry{"--dry-run=described", a};
 
   auto run = [&](std::vector<std::string> args) {

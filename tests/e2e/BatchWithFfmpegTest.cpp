@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "engine/CommandLine.h"
+#include "engine/EncoderTable.h"
 #include "engine/Preset.h"
 #include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
@@ -148,11 +149,11 @@ TEST_F(BatchWithFfmpeg, TwoFilesComeOutPspShaped) {
     QDir().mkpath(QString::fromStdString(w.Scratch));
     w.Sources = sources;
     w.Settings.OutputFolder = work.filePath("out/psp").toStdString();
-    w.Settings.VideoCodec = c.codec;
+    w.Settings.Codec = *CodecOfListName(c.codec);
     w.Settings.TwoPass = c.twoPass;
-    w.Settings.SizeIndex = c.sizeIndex;
+    SetFrameSizeRow(w.Settings, c.sizeIndex);
     w.Settings.FrameRate = c.fps;
-    w.Settings.SampleRateIndex = c.rateIndex;
+    SetSampleRateRow(w.Settings, c.rateIndex);
     w.Settings.SideThumbnail = true;
     w.Settings.ThumbnailSecond = 1;
 
@@ -267,14 +268,12 @@ std::vector<ShippedPreset> ShippedPresets() {
     if (p.Column(ColSize).empty()) continue;
     ShippedPreset s;
     s.name = p.Column(ColName);
-    for (std::size_t i = 0; i < SizeTable.size(); ++i)
-      if (SizeTable[i].Text == p.Column(ColSize)) s.settings.SizeIndex = static_cast<int>(i);
+    SetFrameSizeRow(s.settings, FrameSizeRowOf(p.Column(ColSize)));
     std::sscanf(p.Column(ColSize).c_str(), "%dx%d", &s.width, &s.height);
-    s.settings.VideoCodec = p.Column(ColVideoCodec);
+    s.settings.Codec = *CodecOfListName(p.Column(ColVideoCodec));
     s.settings.FrameRate = std::stoi(NumberBeforeUnit(p.Column(ColFrameRate), "fps"));
     s.settings.VideoKbps = std::stoi(NumberBeforeUnit(p.Column(ColVideoKbps), "kbps"));
-    s.settings.SampleRateIndex =
-        SampleRateIndexOf(std::stoi(NumberBeforeUnit(p.Column(ColSampleRate), "Hz")));
+    s.settings.SampleRateHz = std::stoi(NumberBeforeUnit(p.Column(ColSampleRate), "Hz"));
     s.settings.AudioKbps = std::stoi(NumberBeforeUnit(p.Column(ColAudioKbps), "kbps"));
     out.push_back(s);
   }
@@ -373,7 +372,7 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
         EXPECT_EQ(v["height"].toInt(), preset.height);
         EXPECT_EQ(v["pix_fmt"].toString().toStdString(), "yuv420p");
         const double kbps = v["bit_rate"].toString().toDouble() / 1000;
-        if (preset.settings.VideoCodec == "LIBX264") {
+        if (std::string(VideoEncoderOf(preset.settings.Codec).ListName) == "LIBX264") {
           EXPECT_EQ(v["codec_name"].toString().toStdString(), "h264");
           EXPECT_EQ(v["profile"].toString().toStdString(), "Main");
           EXPECT_LE(v["level"].toInt(), 30);
@@ -398,8 +397,7 @@ TEST_F(BatchWithFfmpeg, EveryShippedPresetPlaysOnAPsp) {
           EXPECT_EQ(a["channels"].toInt(), 2);
           const int hz = a["sample_rate"].toString().toInt();
           EXPECT_TRUE(hz == 24000 || hz == 44100 || hz == 48000) << hz;
-          EXPECT_EQ(
-              hz, NearestAacRate(SampleRateTable[std::size_t(preset.settings.SampleRateIndex)].Hz));
+          EXPECT_EQ(hz, NearestAacRate(preset.settings.SampleRateHz));
         }
         EXPECT_EQ(DecodeJpegFile(side).size(), QSize(160, 120));
       }
@@ -434,14 +432,13 @@ TEST_F(BatchWithFfmpeg, XvidKeepsTheAskedRate) {
   for (const Case& c : cases) {
     ConversionSettings s;
     s.OutputFolder = work.path().toStdString();
-    s.VideoCodec = "LIBXVID";
-    s.SizeIndex = c.sizeIndex;
+    s.Codec = VideoCodec::Xvid;
+    SetFrameSizeRow(s, c.sizeIndex);
     s.FrameRate = c.fps;
     s.VideoKbps = c.kbps;
     const std::string out = work.filePath(QString("out%1.mp4").arg(++n)).toStdString();
-    SCOPED_TRACE(std::string(SizeTable[std::size_t(c.sizeIndex)].Text) + " " +
-                 std::to_string(c.fps) + " fps " + std::to_string(c.kbps) + "k, " +
-                 std::to_string(c.passes) + " pass(es)");
+    SCOPED_TRACE(FrameSizeText(FrameSizes[std::size_t(c.sizeIndex)]) + " " + std::to_string(c.fps) +
+                 " fps " + std::to_string(c.kbps) + "k, " + std::to_string(c.passes) + " pass(es)");
     for (int pass = 1; pass <= c.passes; ++pass) {
       const RunOutcome r =
           RunAndWait(runner, ConversionRun(source, out, s, c.passes, pass), {}, 300000).Outcome;
@@ -466,7 +463,7 @@ TEST_F(BatchWithFfmpeg, CancelStopsTheRealEncoder) {
   w.Sources = {clip_};
   w.Settings.OutputFolder = work.filePath("out").toStdString();
   w.Settings.SideThumbnail = false;
-  w.Settings.SizeIndex = 5;  // the largest frame: the run is still going
+  SetFrameSizeRow(w.Settings, 5);  // the largest frame: the run is still going
   QElapsedTimer t;
   bool cancelled = false;
   w.OnConversionStarted = [&](RealBatch& b, const PlannedPass&) {

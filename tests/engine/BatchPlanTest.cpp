@@ -3,6 +3,7 @@
 #include "BatchWorld.h"
 #include "engine/CommandLine.h"
 #include "engine/Utf8.h"
+#include "support/Described.h"
 
 namespace tarnick {
 namespace {
@@ -132,16 +133,16 @@ TEST(BatchPlan, SourcesThatCannotBeConvertedAreRefusedAndFoldersPassedOver) {
 
 TEST(BatchPlan, LineOfTenThousandBytesIsRefusedOneLessRuns) {
   BatchWorld base = WindowsWorld();
-  const std::size_t baseLength = MakeConversionCommand(PathStyle::Windows, base.settings,
-                                                       "C:\\v\\a.avi", "D:\\out\\a.mp4", 1, 1)
-                                     .Text.size();
+  const std::size_t baseLength =
+      test::Described(PathStyle::Windows, base.settings, "C:\\v\\a.avi", "D:\\out\\a.mp4", 1, 1)
+          .size();
   for (std::size_t length : {CommandBufferSize - 1, CommandBufferSize}) {
     BatchWorld w = WindowsWorld();
     w.sources = {"C:\\v\\a.avi"};
     w.settings.OutputFolder = "D:\\" + std::string(length - baseLength + 3, 'o');
-    ASSERT_EQ(MakeConversionCommand(PathStyle::Windows, w.settings, "C:\\v\\a.avi",
-                                    w.settings.OutputFolder + "\\a.mp4", 1, 1)
-                  .Text.size(),
+    ASSERT_EQ(test::Described(PathStyle::Windows, w.settings, "C:\\v\\a.avi",
+                              w.settings.OutputFolder + "\\a.mp4", 1, 1)
+                  .size(),
               length);
     EXPECT_EQ(Refusals(w.Plan()), length < CommandBufferSize
                                       ? std::vector<std::string>{}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/CommandLine.h"
+#include "engine/EncoderTable.h"
+#include "support/Described.h"
 
 namespace tarnick {
 namespace {
@@ -8,11 +10,11 @@ namespace {
 ConversionSettings ExampleSettings(std::string folder) {
   ConversionSettings s;
   s.OutputFolder = std::move(folder);
-  s.SizeIndex = 1;
-  s.VideoCodec = "MPEG4";
+  SetFrameSizeRow(s, 1);
+  s.Codec = VideoCodec::Mpeg4;
   s.VideoKbps = 384;
   s.FrameRate = 15;
-  s.SampleRateIndex = 3;
+  SetSampleRateRow(s, 3);
   s.AudioKbps = 64;
   return s;
 }
@@ -21,44 +23,44 @@ TEST(CommandLine, ExampleLineWindowsByteForByte) {
   auto s = ExampleSettings("D:\\out");
   std::string out = MakeOutputPath(PathStyle::Windows, s.OutputFolder, "C:\\v\\a.avi");
   EXPECT_EQ(out, "D:\\out\\a.mp4");
-  auto cmd = MakeConversionCommand(PathStyle::Windows, s, "C:\\v\\a.avi", out, 1, 1);
-  EXPECT_EQ(cmd.Text,
+  auto cmd = test::Described(PathStyle::Windows, s, "C:\\v\\a.avi", out, 1, 1);
+  EXPECT_EQ(cmd,
             "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -flags bitexact -s 320x240 -aspect 4:3 -vcodec "
             "mpeg4 -b 384k -r 15 -acodec libfaac -ab 64k -ar 24000 \"D:\\out\\a.mp4\"");
-  EXPECT_TRUE(cmd.FitsCommandBuffer());
+  EXPECT_LT(cmd.size(), CommandBufferSize);
 }
 
 TEST(CommandLine, ExampleLinePosixText) {
   auto s = ExampleSettings("/out");
   std::string out = MakeOutputPath(PathStyle::Posix, s.OutputFolder, "/v/a.avi");
-  auto cmd = MakeConversionCommand(PathStyle::Posix, s, "/v/a.avi", out, 1, 1);
-  EXPECT_EQ(cmd.Text,
+  auto cmd = test::Described(PathStyle::Posix, s, "/v/a.avi", out, 1, 1);
+  EXPECT_EQ(cmd,
             "ffmpeg -i \"/v/a.avi\" -y -flags bitexact -s 320x240 -aspect 4:3 -vcodec mpeg4 -b "
             "384k -r 15 -acodec libfaac -ab 64k -ar 24000 \"/out/a.mp4\"");
 }
 
 TEST(CommandLine, TwoPassLines) {
   auto s = ExampleSettings("D:\\out");
-  auto p1 = MakeConversionCommand(PathStyle::Windows, s, "C:\\v\\a.avi", "D:\\out\\a.mp4", 2, 1);
-  auto p2 = MakeConversionCommand(PathStyle::Windows, s, "C:\\v\\a.avi", "D:\\out\\a.mp4", 2, 2);
+  auto p1 = test::Described(PathStyle::Windows, s, "C:\\v\\a.avi", "D:\\out\\a.mp4", 2, 1);
+  auto p2 = test::Described(PathStyle::Windows, s, "C:\\v\\a.avi", "D:\\out\\a.mp4", 2, 2);
   const std::string tail =
       " -flags bitexact -s 320x240 -aspect 4:3 -vcodec mpeg4 -b 384k -r 15 -acodec libfaac -ab "
       "64k -ar 24000 \"D:\\out\\a.mp4\"";
-  EXPECT_EQ(p1.Text, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 1 -an" + tail);
-  EXPECT_EQ(p2.Text, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 2" + tail);
+  EXPECT_EQ(p1, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 1 -an" + tail);
+  EXPECT_EQ(p2, "ffmpeg.exe -i \"C:\\v\\a.avi\" -y -pass 2" + tail);
 }
 
 TEST(CommandLine, EveryTableRowAndCodecCase) {
   ConversionSettings s = ExampleSettings("/o");
-  s.VideoCodec = "LIBX264";
-  s.SizeIndex = 4;
-  s.SampleRateIndex = 2;
-  auto cmd = MakeConversionCommand(PathStyle::Posix, s, "/a", "/o/a.mp4", 1, 1);
-  EXPECT_NE(cmd.Text.find(" -s 480x272 -aspect 16:9 -vcodec libx264 "), std::string::npos);
-  EXPECT_NE(cmd.Text.find(" -ar 41000 \"/o/a.mp4\""), std::string::npos);
-  EXPECT_EQ(SizeTable.size(), 6u);
-  EXPECT_EQ(SampleRateTable[2].Hz, 41000);
-  EXPECT_EQ(SampleRateTable[1].Hz, 44100);
+  s.Codec = VideoCodec::H264;
+  SetFrameSizeRow(s, 4);
+  SetSampleRateRow(s, 2);
+  auto cmd = test::Described(PathStyle::Posix, s, "/a", "/o/a.mp4", 1, 1);
+  EXPECT_NE(cmd.find(" -s 480x272 -aspect 16:9 -vcodec libx264 "), std::string::npos);
+  EXPECT_NE(cmd.find(" -ar 41000 \"/o/a.mp4\""), std::string::npos);
+  EXPECT_EQ(FrameSizes.size(), 6u);
+  EXPECT_EQ(SampleRates[2], 41000);
+  EXPECT_EQ(SampleRates[1], 44100);
 }
 
 TEST(CommandLine, PreviewPathBesideTheProgram) {
@@ -100,17 +102,17 @@ TEST(CommandLine, OutputNames) {
 
 TEST(CommandLine, BufferLimitRefusesWithoutCutting) {
   ConversionSettings s = ExampleSettings("/o");
-  auto base = MakeConversionCommand(PathStyle::Posix, s, "/a", "/o/a.mp4", 1, 1);
+  auto base = test::Described(PathStyle::Posix, s, "/a", "/o/a.mp4", 1, 1);
   // Grow the output folder until the line is exactly 9999 and 10000 bytes.
-  std::size_t pad = 9999 - base.Text.size();
+  std::size_t pad = 9999 - base.size();
   std::string folder = "/o" + std::string(pad, 'x');
-  auto fits = MakeConversionCommand(PathStyle::Posix, s, "/a", folder + "/a.mp4", 1, 1);
-  EXPECT_EQ(fits.Text.size(), 9999u);
-  EXPECT_TRUE(fits.FitsCommandBuffer());
-  auto over = MakeConversionCommand(PathStyle::Posix, s, "/a", folder + "x/a.mp4", 1, 1);
-  EXPECT_EQ(over.Text.size(), 10000u);
-  EXPECT_FALSE(over.FitsCommandBuffer());
-  EXPECT_EQ(over.Text.substr(over.Text.size() - folder.size() - 9), "\"" + folder + "x/a.mp4\"");
+  auto fits = test::Described(PathStyle::Posix, s, "/a", folder + "/a.mp4", 1, 1);
+  EXPECT_EQ(fits.size(), 9999u);
+  EXPECT_LT(fits.size(), CommandBufferSize);
+  auto over = test::Described(PathStyle::Posix, s, "/a", folder + "x/a.mp4", 1, 1);
+  EXPECT_EQ(over.size(), 10000u);
+  EXPECT_GE(over.size(), CommandBufferSize);
+  EXPECT_EQ(over.substr(over.size() - folder.size() - 9), "\"" + folder + "x/a.mp4\"");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "engine/CommandLine.h"
 #include "engine/EncoderArguments.h"
+#include "engine/EncoderTable.h"
+#include "support/Described.h"
 
 namespace tarnick {
 namespace {
@@ -21,8 +23,8 @@ EncoderList Without(std::initializer_list<const char*> names) {
 ConversionSettings Settings(int sampleRateIndex, const char* codec) {
   ConversionSettings s;
   s.OutputFolder = "/out";
-  s.SampleRateIndex = sampleRateIndex;
-  s.VideoCodec = codec;
+  SetSampleRateRow(s, sampleRateIndex);
+  s.Codec = *CodecOfListName(codec);
   return s;
 }
 
@@ -201,8 +203,8 @@ TEST(EncoderArguments, RelativePathsThatLookLikeProtocolsBecomeAbsolute) {
     EXPECT_EQ(got[1], cwd + "/" + name);
     EXPECT_EQ(got.back(), cwd + "/" + out);
     // The shown line keeps what the user gave.
-    EXPECT_NE(MakeConversionCommand(PathStyle::Posix, Settings(2, "MPEG4"), name, out, 1, 1)
-                  .Text.find('"' + name + '"'),
+    EXPECT_NE(test::Described(PathStyle::Posix, Settings(2, "MPEG4"), name, out, 1, 1)
+                  .find('"' + name + '"'),
               std::string::npos);
     got = Thumbnail(EncoderRunKind::SideThumbnail, name, "x:y.jpg");
     EXPECT_EQ(got[1], cwd + "/" + name);
@@ -356,7 +358,7 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
   r.Source = "/v/a.mkv";
   r.Output = "/out/a.mp4";
   r.Settings = Settings(0, "LIBX264");
-  r.Settings.SizeIndex = 4;  // 480x272
+  SetFrameSizeRow(r.Settings, 4);  // 480x272
   r.Settings.FrameRate = 30;
   r.Settings.VideoKbps = 768;
   r.Probe = Found(1920, 1080, {30000, 1001});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ConversionSettings.h"
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "engine/Preset.h"
 
@@ -35,11 +36,11 @@ TEST(Preset, AppliesEveryColumnAndLeavesTheRest) {
   before.ThumbnailSecond = 7;
   before.OutputFolder = "/out";
   ConversionSettings want = before;
-  want.SizeIndex = 4;
-  want.VideoCodec = "MPEG4";
+  SetFrameSizeRow(want, 4);
+  want.Codec = VideoCodec::Mpeg4;
   want.FrameRate = 24;
   want.VideoKbps = 512;
-  want.SampleRateIndex = 1;
+  SetSampleRateRow(want, 1);
   want.AudioKbps = 96;
   EXPECT_EQ(Applied(Line("480x272", "MPEG4", "24fps", "44100Hz", "512kbps", "96kbps"), before),
             want);
@@ -51,21 +52,23 @@ TEST(Preset, CodecMatching) {
       {"mpeg4", "LIBX264"}, {"H264", "LIBX264"}, {"", "LIBX264"}};
   for (const auto& [text, expected] : cases) {
     ConversionSettings before;
-    before.VideoCodec = "LIBXVID";
-    EXPECT_EQ(Applied(Line("320x240", text, "30fps"), before).VideoCodec, expected) << text;
+    before.Codec = VideoCodec::Xvid;
+    EXPECT_EQ(VideoEncoderOf(Applied(Line("320x240", text, "30fps"), before).Codec).ListName,
+              expected)
+        << text;
   }
 }
 
 TEST(Preset, SizeAndRateOnlyOnExactValues) {
   ConversionSettings before;
-  before.SizeIndex = 3;
-  before.SampleRateIndex = 1;
+  SetFrameSizeRow(before, 3);
+  SetSampleRateRow(before, 1);
   ConversionSettings s = Applied(Line("320X240", "MPEG4", "30fps", "32000Hz"), before);
-  EXPECT_EQ(s.SizeIndex, 3);
-  EXPECT_EQ(s.SampleRateIndex, 1);
+  EXPECT_EQ(FrameSizeRow(s), 3);
+  EXPECT_EQ(SampleRateRow(s), 1);
   s = Applied(Line("720x480", "MPEG4", "30fps", "41000Hz"));
-  EXPECT_EQ(s.SizeIndex, 5);
-  EXPECT_EQ(s.SampleRateIndex, 2);
+  EXPECT_EQ(FrameSizeRow(s), 5);
+  EXPECT_EQ(SampleRateRow(s), 2);
 }
 
 TEST(Preset, NumbersAreHeldInTheControlsRanges) {
@@ -100,21 +103,21 @@ TEST(Preset, FailureKeepsEarlierColumns) {
     ConversionSettings want;
   } cases[] = {
       {Line("640x480", "XVID", "29.97fps"), Changed([](auto& s) {
-         s.SizeIndex = 2;
-         s.VideoCodec = "LIBXVID";
+         SetFrameSizeRow(s, 2);
+         s.Codec = VideoCodec::Xvid;
        })},
       {Line("640x480", "XVID", "20fps", "48kHz"), Changed([](auto& s) {
-         s.SizeIndex = 2;
-         s.VideoCodec = "LIBXVID";
+         SetFrameSizeRow(s, 2);
+         s.Codec = VideoCodec::Xvid;
          s.FrameRate = 20;
          s.VideoKbps = 768;
        })},
       {Line("640x480", "XVID", "20fps", "48000Hz", "768kbps", "128"), Changed([](auto& s) {
-         s.SizeIndex = 2;
-         s.VideoCodec = "LIBXVID";
+         SetFrameSizeRow(s, 2);
+         s.Codec = VideoCodec::Xvid;
          s.FrameRate = 20;
          s.VideoKbps = 768;
-         s.SampleRateIndex = 0;
+         SetSampleRateRow(s, 0);
        })},
       // No columns at all (nothing selected): the codec goes back to the
       // first, the size stays, and the frame rate fails.
@@ -122,7 +125,7 @@ TEST(Preset, FailureKeepsEarlierColumns) {
   };
   for (const auto& c : cases) {
     ConversionSettings before;
-    before.VideoCodec = "MPEG4";
+    before.Codec = VideoCodec::Mpeg4;
     AppliedPreset applied = ApplyPreset(c.preset, before);
     ASSERT_TRUE(applied.Error);
     EXPECT_EQ(applied.Settings, c.want) << c.preset.Column(ColFrameRate);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "engine/SettingsStore.h"
 
@@ -78,10 +79,10 @@ TEST_F(SettingsStoreTest, NoFileKeepsTheCurrentValuesUnderTheFirstPreset) {
   current.Conversion.ThumbnailSecond = 9;
   StoredSettings want = current;
   want.PresetIndex = 1;
-  want.Conversion.SizeIndex = 1;
+  SetFrameSizeRow(want.Conversion, 1);
   want.Conversion.FrameRate = 10;
   want.Conversion.VideoKbps = 100;
-  want.Conversion.SampleRateIndex = 1;
+  SetSampleRateRow(want.Conversion, 1);
   want.Conversion.AudioKbps = 32;
   want.Conversion.OutputFolder = "/prog";
   EXPECT_EQ(Loaded(), want);
@@ -113,11 +114,11 @@ TEST_F(SettingsStoreTest, StoredValuesOverrideThePresetButNotItsCodec) {
   Set("SET1", "C5", "0");
   StoredSettings s = Loaded();
   EXPECT_EQ(s.PresetIndex, 3);
-  EXPECT_EQ(s.Conversion.VideoCodec, "MPEG4");  // never stored
+  EXPECT_EQ(std::string(VideoEncoderOf(s.Conversion.Codec).ListName), "MPEG4");  // never stored
   EXPECT_EQ(s.Conversion.FrameRate, 25);
-  EXPECT_EQ(s.Conversion.SizeIndex, 0);
+  EXPECT_EQ(FrameSizeRow(s.Conversion), 0);
   EXPECT_EQ(s.Conversion.VideoKbps, 300);  // not stored: the preset's
-  EXPECT_EQ(s.Conversion.SampleRateIndex, 3);
+  EXPECT_EQ(SampleRateRow(s.Conversion), 3);
 }
 
 TEST_F(SettingsStoreTest, WithoutPresetLinesTheValuesBeforeStand) {
@@ -149,12 +150,12 @@ TEST_F(SettingsStoreTest, StoredNumbersEndInTheControlsRanges) {
       {"C1", "0", &ConversionSettings::FrameRate, 1},
       {"C2", "-5", &ConversionSettings::VideoKbps, 48},
       {"C2", "769", &ConversionSettings::VideoKbps, 768},
-      {"C3", "7", &ConversionSettings::SampleRateIndex, 3},
-      {"C3", "-1", &ConversionSettings::SampleRateIndex, 0},
+      {"C3", "7", &ConversionSettings::SampleRateHz, 24000},
+      {"C3", "-1", &ConversionSettings::SampleRateHz, 48000},
       {"C4", "1000", &ConversionSettings::AudioKbps, 128},
       {"C4", "31", &ConversionSettings::AudioKbps, 32},
-      {"C5", "-1", &ConversionSettings::SizeIndex, 0},
-      {"C5", "6", &ConversionSettings::SizeIndex, 5},
+      {"C5", "-1", &ConversionSettings::FrameWidth, 160},
+      {"C5", "6", &ConversionSettings::FrameWidth, 720},
   };
   for (const auto& c : cases) {
     store.values.clear();
@@ -234,8 +235,8 @@ TEST_F(SettingsStoreTest, FailingPresetStopsTheLoadThere) {
   want.Left = 100;
   want.PresetIndex = 1;
   // The preset's size and codec came before its failing column.
-  want.Conversion.SizeIndex = 2;
-  want.Conversion.VideoCodec = "LIBXVID";
+  SetFrameSizeRow(want.Conversion, 2);
+  want.Conversion.Codec = VideoCodec::Xvid;
   EXPECT_EQ(load.Settings, want);
   std::vector<std::string> log = {"read SET/M_LEFT", "read SET/M_TOP", "read SET1/C0", "release"};
   EXPECT_EQ(store.log, log);
@@ -246,10 +247,10 @@ TEST_F(SettingsStoreTest, SaveWritesTheTwelveKeysInOrderThenReleases) {
   s.Left = -5;
   s.Top = 300;
   s.PresetIndex = 2;
-  s.Conversion.SizeIndex = 4;
+  SetFrameSizeRow(s.Conversion, 4);
   s.Conversion.VideoKbps = 512;
   s.Conversion.FrameRate = 24;
-  s.Conversion.SampleRateIndex = 0;
+  SetSampleRateRow(s.Conversion, 0);
   s.Conversion.AudioKbps = 96;
   s.Conversion.OutputFolder = "/home/u/ビデオ";
   s.Conversion.TwoPass = true;
@@ -277,11 +278,11 @@ TEST_F(SettingsStoreTest, SavedValuesLoadBack) {
   s.Left = 123;
   s.Top = 4;
   s.PresetIndex = 3;
-  s.Conversion.SizeIndex = 0;
-  s.Conversion.VideoCodec = "MPEG4";  // preset 3's: the codec is never stored
+  SetFrameSizeRow(s.Conversion, 0);
+  s.Conversion.Codec = VideoCodec::Mpeg4;  // preset 3's: the codec is never stored
   s.Conversion.VideoKbps = 600;
   s.Conversion.FrameRate = 7;
-  s.Conversion.SampleRateIndex = 2;
+  SetSampleRateRow(s.Conversion, 2);
   s.Conversion.AudioKbps = 40;
   s.Conversion.OutputFolder = "/out";
   s.Conversion.TwoPass = true;

@@ -1,0 +1,74 @@
+#include "cli/Reasons.h"
+
+#include "platform/EncoderLog.h"
+#include "platform/EncoderProgress.h"
+
+namespace tarnick {
+
+std::string RefusalText(PassRefusal why) {
+  switch (why) {
+    case PassRefusal::LineTooLong:
+      return "not converted: the encoder's command line would be longer than 9999 bytes";
+    case PassRefusal::OutputIsSource:
+      return "not converted: the output would replace the source";
+    case PassRefusal::NotRegularFile:
+      return "not converted: not a regular file (a pipe, device or socket)";
+    case PassRefusal::NoSuchSource:
+      return "not converted: the file is gone";
+    case PassRefusal::NoVideo:
+      return "skipped: no video (sound only, a still picture or no media at all)";
+  }
+  return "not converted";
+}
+
+std::string FailureText(const PassResult& r) {
+  switch (r.Failure) {
+    case PassFailure::None:
+      return std::string();
+    case PassFailure::Refused:
+      return r.Refusal ? RefusalText(*r.Refusal) : "not converted";
+    case PassFailure::EncoderNotStarted:
+      return "the encoder could not be started" +
+             (r.Run.StartError.empty() ? "" : ": " + r.Run.StartError);
+    case PassFailure::ProbeFailed:
+      return "not converted: ffprobe could not read it: " + r.Detail;
+    case PassFailure::EncoderCrashed:
+      return "the encoder crashed";
+    case PassFailure::WriteError:
+      return "the output could not be written" + (r.Detail.empty() ? "" : ": " + r.Detail);
+    case PassFailure::OutputNameTaken:
+      return "not saved: a file this program did not make took the output's name meanwhile";
+    case PassFailure::ExitCode: {
+      const std::string last =
+          LastNonEmptyLine(ReadLogTail(r.Run.LogPath, r.Run.LogStart, 64 << 10));
+      if (last.empty() || last.rfind("$ ", 0) == 0)
+        return "the encoder ended with exit code " + std::to_string(r.Run.ExitCode);
+      return last;
+    }
+    case PassFailure::NoOutput:
+      // Its last words would tell of a run that went well.
+      return "the encoder wrote no output";
+    case PassFailure::IncompleteOutput:
+      return "the output is no complete MP4 (cut short or without its index)";
+    case PassFailure::ShortOutput:
+      return "the output was cut short: it plays " + r.Detail;
+    case PassFailure::Unexpected:
+      return r.Run.Started ? "an error of unknown cause occurred"
+                           : "not converted: the pass failed before the encoder started";
+  }
+  return "failed";
+}
+
+std::string LeftOutText(LeftOut why) {
+  switch (why) {
+    case LeftOut::OutputNewer:
+      return "skipped: the output is newer than the source";
+    case LeftOut::OutputExists:
+      return "skipped: the output exists";
+    case LeftOut::None:
+      break;
+  }
+  return "skipped";
+}
+
+}  // namespace tarnick

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "engine/BatchSession.h"
+
+namespace tarnick {
+
+// The console's English words for what the batch reports as values.
+
+// A pass refused before any run.
+std::string RefusalText(PassRefusal why);
+// A pass that did not end well (the encoder's own last line where it ended
+// with an error).
+std::string FailureText(const PassResult& result);
+// A file left out before the batch.
+std::string LeftOutText(LeftOut why);
+
+}  // namespace tarnick

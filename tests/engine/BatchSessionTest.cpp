@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "engine/BatchSession.h"
+#include "engine/BatchWorld.h"
+
+namespace tarnick {
+namespace {
+
+// A job's runner: the world's encoder under the name of the job's log.
+class WorldRunner : public IEncoderRunner {
+ public:
+  WorldRunner(BatchWorld& world, std::string log) : world_(world), log_(std::move(log)) {}
+  std::unique_ptr<IEncoderProcess> Start(const EncoderRun& run, Callbacks calls) override {
+    auto ended = std::move(calls.Ended);
+    calls.Ended = [ended, log = log_](const RunOutcome& o) {
+      RunOutcome logged = o;
+      if (o.Started) logged.LogPath = log;
+      ended(logged);
+    };
+    return world_.Start(run, std::move(calls));
+  }
+  std::unique_ptr<IEncoderProcess> Probe(const std::string& source,
+                                         std::function<void(const SourceProbe&)> done) override {
+    return world_.Probe(source, std::move(done));
+  }
+  std::string EncoderSearchText() const override { return world_.EncoderSearchText(); }
+
+ private:
+  BatchWorld& world_;
+  std::string log_;
+};
+
+struct SessionWorld : BatchWorld {
+  std::vector<std::string> missingPaths;
+  int jobs = 1;
+  LogPolicy logs = LogPolicy::KeepFailed;
+  std::unique_ptr<BatchSession> session;
+  int endedCalls = 0;
+
+  BatchSession& Make() {
+    SessionInput in;
+    in.Sources = sources;
+    in.Settings = settings;
+    in.ScratchFolder = scratch;
+    in.MissingPaths = missingPaths;
+    in.Jobs = jobs;
+    in.Logs = logs;
+    session = std::make_unique<BatchSession>(
+        std::move(in),
+        [this](int job) {
+          const std::string log = "/logs/job-" + std::to_string(job + 1) + ".log";
+          files.insert(log);
+          return JobRunner{std::make_unique<WorldRunner>(*this, log), log};
+        },
+        *this, *this, style);
+    session->Subscribe(*this);
+    session->OnEnded = [this](const SessionResult&) { ++endedCalls; };
+    return *session;
+  }
+  const SessionResult& Run() {
+    Make().Start();
+    for (int i = 0; i < 100 && session->Running(); ++i) {
+      Turn();
+      if (session->Running()) Advance(1000);
+    }
+    EXPECT_FALSE(session->Running());
+    return session->Result();
+  }
+  std::vector<FileVerdict> Verdicts() const {
+    std::vector<FileVerdict> v;
+    for (const FileOutcome& f : session->Result().Files) v.push_back(f.Verdict);
+    return v;
+  }
+};
+
+using V = FileVerdict;
+
+TEST(BatchSession, EveryFileGetsItsVerdictAndTheCountsFollow) {
+  for (int jobs : {1, 2}) {
+    SessionWorld w;
+    w.jobs = jobs;
+    w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.fifo", "/v/d.wav", "/v/e.avi"};
+    w.specials = {"/v/c.fifo"};
+    w.missingPaths = {"/v/gone.avi"};
+    w.prober = [base = w.prober](const std::string& s) {
+      SourceProbe p = base(s);
+      if (s == "/v/d.wav") p.Verdict = ProbeVerdict::NoVideo;
+      return p;
+    };
+    w.encoder = [&w](const EncoderRun& r) {
+      if (r.Source == "/v/b.avi") return RunOutcome{true, true, 1};
+      w.files.insert(r.Output);
+      ++w.writes[r.Output];
+      return RunOutcome{true, true, 0};
+    };
+    const SessionResult& r = w.Run();
+    EXPECT_EQ(r.End, BatchEnd::Completed) << jobs;
+    EXPECT_EQ(w.Verdicts(),
+              (std::vector<V>{V::Converted, V::Failed, V::Refused, V::Skipped, V::Converted}))
+        << jobs;
+    EXPECT_EQ(r.Counts, (BatchCounts{2, 1, 1, 1, 0, 1})) << jobs;
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_TRUE(r.AnyNotConverted());
+    // Each file's deciding pass stays typed to the end.
+    ASSERT_TRUE(r.Files[1].Result.has_value());
+    EXPECT_EQ(r.Files[1].Result->Failure, PassFailure::ExitCode);
+    EXPECT_EQ(r.Files[2].Result->Refusal, PassRefusal::NotRegularFile);
+    EXPECT_EQ(r.Files[3].Result->Refusal, PassRefusal::NoVideo);
+    EXPECT_FALSE(r.Files[0].Result.has_value());
+    // The start and end are told once, whatever the number of jobs.
+    EXPECT_EQ(w.Only({"started"}).size(), 1u) << jobs;
+    EXPECT_EQ(w.Only({"batch ended"}).size(), 1u) << jobs;
+    EXPECT_EQ(w.endedCalls, 1) << jobs;
+    // Only a log that holds a failed run is kept.
+    ASSERT_EQ(r.KeptLogs.size(), 1u) << jobs;
+    EXPECT_EQ(w.files.count(r.KeptLogs[0]), 1u);
+    if (jobs == 2) {
+      EXPECT_EQ(w.files.count("/logs/job-1.log") + w.files.count("/logs/job-2.log"), 1u);
+    }
+  }
+}
+
+TEST(BatchSession, AllConvertedOrSkippedForWhatTheyAreSucceeds) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/v/d.wav"};
+  w.prober = [base = w.prober](const std::string& s) {
+    SourceProbe p = base(s);
+    if (s == "/v/d.wav") p.Verdict = ProbeVerdict::NoVideo;
+    return p;
+  };
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(r.Counts, (BatchCounts{1, 0, 0, 1, 0, 0}));
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_TRUE(r.KeptLogs.empty());
+  EXPECT_EQ(w.files.count("/logs/job-1.log"), 0u);
+  // The window's message still names a file it could not convert.
+  EXPECT_TRUE(r.AnyNotConverted());
+}
+
+TEST(BatchSession, KeepAllKeepsEveryLog) {
+  SessionWorld w;
+  w.logs = LogPolicy::KeepAll;
+  const SessionResult& r = w.Run();
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_EQ(r.KeptLogs, std::vector<std::string>{"/logs/job-1.log"});
+  EXPECT_EQ(w.files.count("/logs/job-1.log"), 1u);
+}
+
+TEST(BatchSession, ACancelCountsTheFileAndWhatWasNotReached) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+  w.hangs = [](const EncoderRun& r) {
+    return r.Kind == EncoderRunKind::Conversion && r.Source == "/v/b.avi";
+  };
+  w.Make().Start();
+  w.Turn();
+  w.Advance(1000);
+  ASSERT_TRUE(w.Running(EncoderRunKind::Conversion));
+  EXPECT_TRUE(w.session->Cancel());
+  w.Turn();
+  w.Advance(1000);
+  const SessionResult& r = w.session->Result();
+  EXPECT_FALSE(w.session->Running());
+  EXPECT_EQ(r.End, BatchEnd::Cancelled);
+  EXPECT_EQ(w.Verdicts(), (std::vector<V>{V::Converted, V::Cancelled, V::Cancelled}));
+  EXPECT_EQ(r.Counts, (BatchCounts{1, 0, 0, 0, 2, 0}));
+  EXPECT_FALSE(r.Succeeded());
+  EXPECT_FALSE(r.AnyNotConverted());
+}
+
+TEST(BatchSession, WithoutItsFolderEveryFileFails) {
+  SessionWorld w;
+  w.jobs = 2;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.noOutputFolder = true;
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(r.End, BatchEnd::NoOutputFolder);
+  EXPECT_EQ(r.OutputFolder, "/out");
+  EXPECT_EQ(r.Counts, (BatchCounts{0, 2, 0, 0, 0, 0}));
+  EXPECT_TRUE(w.conversions.empty());
+  EXPECT_EQ(w.endedCalls, 1);
+}
+
+TEST(BatchSession, AMissingEncoderFailsTheRest) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.encoderMissing = true;
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(r.End, BatchEnd::EncoderMissing);
+  EXPECT_EQ(r.Counts, (BatchCounts{0, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(w.session->EncoderSearchText(), "/opt/t/ffmpeg, PATH");
+}
+
+TEST(BatchSession, FilesLeftOutAreSkippedAndNeverRun) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.Make();
+  w.session->LeaveOut(0, LeftOut::OutputExists);
+  w.session->Start();
+  for (int i = 0; i < 20 && w.session->Running(); ++i) {
+    w.Turn();
+    w.Advance(1000);
+  }
+  const SessionResult& r = w.session->Result();
+  EXPECT_EQ(r.Files[0].LeftOutBy, LeftOut::OutputExists);
+  EXPECT_EQ(w.Verdicts(), (std::vector<V>{V::Skipped, V::Converted}));
+  EXPECT_EQ(w.Outputs(), std::vector<std::string>{"/out/b.mp4.part"});
+  EXPECT_TRUE(r.Succeeded());
+}
+
+TEST(BatchSession, AnEmptyListIsNothingToDo) {
+  SessionWorld w;
+  w.sources.clear();
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(r.End, BatchEnd::NothingToDo);
+  EXPECT_EQ(w.endedCalls, 1);
+  EXPECT_TRUE(w.log.empty());
+}
+
+}  // namespace
+}  // namespace tarnick
