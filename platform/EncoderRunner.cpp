@@ -148,6 +148,7 @@ EncoderRunner::EncoderRunner(std::string encoderFolder, std::string logPath, boo
       logPath_(std::move(logPath)),
       reportProgress_(reportProgress),
       private_(std::make_unique<PrivateFolder>()) {
+  if (logPath_.empty()) return;
   QFile log(QString::fromStdString(logPath_));
   if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) log.close();
 }
