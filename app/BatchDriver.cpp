@@ -104,10 +104,10 @@ void TBatchDriver::PassEnded(const PlannedPass& pass, const PassResult& result) 
 }
 
 void TBatchDriver::Notify(const std::string& text) {
-  QPointer<TProgressForm1> form = FView->Form();
-  if (form) form->SetOnTop(false);
-  ShowMessage(text);
-  if (form) form->SetOnTop(true);
+  if (QPointer<TProgressForm1> form = FView->Form())
+    form->ShowMessageAbove(text);
+  else
+    ShowMessage(text);
 }
 
 void TBatchDriver::BatchEnded(const BatchResult& result) {

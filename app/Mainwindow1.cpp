@@ -145,7 +145,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
 TMainForm1::~TMainForm1() = default;
 
 void TMainForm1::LoadPresets() {
-  C2_00->Items().Add(std::string(PresetHeaderRow));
+  C2_00->Items().Add(PresetHeaderRow());
   const std::string& path = FPlaces.ProfileFile;
   // Raises "ファイル %s は開けません"; the window is then never shown.
   std::vector<std::string> lines = ReadTextFileLines(path);

@@ -88,8 +88,13 @@ void TProgressForm1::SetOnTop(bool on) {
 }
 
 void TProgressForm1::Notify(const std::string& text) {
-  QPointer<TProgressForm1> self(this);
   MessageBeep(0);
+  ShowMessageAbove(text);
+}
+
+void TProgressForm1::ShowMessageAbove(const std::string& text) {
+  // A window on top would hide the box; it goes back on top after it.
+  QPointer<TProgressForm1> self(this);
   SetOnTop(false);
   ShowMessage(text);
   if (self) SetOnTop(true);

@@ -78,6 +78,9 @@ class TProgressForm1 : public TControl {
   bool OnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
   // A beep and the message box, shown above this window.
   void Notify(const std::string& text);
+  // The message box, shown above this window; the window is on top again
+  // after it.
+  void ShowMessageAbove(const std::string& text);
 
   // Lets a close go through (at release); any other close is refused.
   void AllowClose() { FMayClose = true; }

@@ -30,6 +30,10 @@ class EFileError : public Exception {
   using Exception::Exception;
 };
 
+// The messages of a file that cannot be read or written; "%s" is its path.
+inline constexpr const char* CannotOpenFilePattern = "ファイル %s は開けません";
+inline constexpr const char* CannotWriteFilePattern = "%s に書き込めません";
+
 // Replaces the first "%s" of a message pattern.
 std::string FormatMessage(const std::string& pattern, const std::string& arg);
 

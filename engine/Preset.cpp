@@ -32,35 +32,73 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit) {
 
 namespace {
 
-int ReadNumber(const Preset& preset, int column, std::string_view unit) {
-  return StrToInt(NumberBeforeUnit(preset.Column(column), unit));
+int ReadNumber(const std::string& column, std::string_view unit) {
+  return StrToInt(NumberBeforeUnit(column, unit));
 }
+
+// Size: exact match against the table's texts, else unchanged.
+void TakeSize(const std::string& text, ConversionSettings& s) {
+  if (int size = FrameSizeRowOf(text); size >= 0) SetFrameSizeRow(s, size);
+}
+
+// Codec: the first list name that holds the column's text, else the first.
+void TakeCodec(const std::string& text, ConversionSettings& s) {
+  s.Codec = VideoEncoders.front().Codec;
+  if (text.empty()) return;
+  for (const VideoEncoderRow& row : VideoEncoders) {
+    if (row.ListName.find(text) != std::string_view::npos) {
+      s.Codec = row.Codec;
+      return;
+    }
+  }
+}
+
+void TakeFrameRate(const std::string& text, ConversionSettings& s) {
+  s.FrameRate = ReadNumber(text, "fps");
+}
+
+void TakeVideoKbps(const std::string& text, ConversionSettings& s) {
+  s.VideoKbps = ReadNumber(text, "kbps");
+}
+
+// A rate the slider does not hold leaves it.
+void TakeSampleRate(const std::string& text, ConversionSettings& s) {
+  if (const int hz = ReadNumber(text, "Hz"); SampleRateRowOf(hz) >= 0) s.SampleRateHz = hz;
+}
+
+void TakeAudioKbps(const std::string& text, ConversionSettings& s) {
+  s.AudioKbps = ReadNumber(text, "kbps");
+}
+
+// What each applied column does, in column order, which is the order they
+// are applied in.
+using TakeColumn = void (*)(const std::string& text, ConversionSettings& s);
+constexpr std::array<TakeColumn, PresetColumnCount> ColumnTakers{
+    nullptr,       nullptr, TakeSize,       TakeCodec,    TakeFrameRate,
+    TakeVideoKbps, nullptr, TakeSampleRate, TakeAudioKbps};
+
+constexpr bool TakersMatchTitles() {
+  for (std::size_t c = 0; c < PresetColumns.size(); ++c)
+    if ((ColumnTakers[c] != nullptr) != PresetColumns[c].Applied) return false;
+  return true;
+}
+static_assert(TakersMatchTitles(), "every applied column has its taker");
 
 // The numbers stop at the first column that is not one; what came before
 // stays set.
 void TakeColumns(const Preset& preset, ConversionSettings& s) {
-  // Size: exact match against the table's texts, else unchanged.
-  if (int size = FrameSizeRowOf(preset.Column(ColSize)); size >= 0) SetFrameSizeRow(s, size);
-
-  // Codec: the first list name that holds the column's text, else the first.
-  s.Codec = VideoEncoders.front().Codec;
-  if (const std::string& codec = preset.Column(ColVideoCodec); !codec.empty()) {
-    for (const VideoEncoderRow& row : VideoEncoders) {
-      if (row.ListName.find(codec) != std::string_view::npos) {
-        s.Codec = row.Codec;
-        break;
-      }
-    }
-  }
-
-  s.FrameRate = ReadNumber(preset, ColFrameRate, "fps");
-  s.VideoKbps = ReadNumber(preset, ColVideoKbps, "kbps");
-  if (const int hz = ReadNumber(preset, ColSampleRate, "Hz"); SampleRateRowOf(hz) >= 0)
-    s.SampleRateHz = hz;
-  s.AudioKbps = ReadNumber(preset, ColAudioKbps, "kbps");
+  for (int c = 0; c < PresetColumnCount; ++c)
+    if (TakeColumn take = ColumnTakers[static_cast<std::size_t>(c)]) take(preset.Column(c), s);
 }
 
 }  // namespace
+
+std::string PresetHeaderRow() {
+  std::string row;
+  for (std::size_t c = 0; c < PresetColumns.size(); ++c)
+    row += (c ? "," : "") + std::string(PresetColumns[c].Title);
+  return row;
+}
 
 AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings) {
   AppliedPreset applied{std::move(settings), std::nullopt};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,15 +11,32 @@
 
 namespace tarnick {
 
-// The preset list's header row: nine column titles, the first empty.
-inline constexpr std::string_view PresetHeaderRow =
-    ",[拡張子],[ｻｲｽﾞ],[ｺｰﾃﾞｯｸ],[ﾌﾚｰﾑﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]";
+// A preset line's columns in their order: the title the list's header row
+// shows, and whether a preset applies it (the extension and the sound codec
+// are shown, never read: every output is MP4 with AAC). Adding a column is
+// a row here, the function that takes it in Preset.cpp, and the list's
+// column width in the window's layout.
+struct PresetColumnTitle {
+  std::string_view Title;
+  bool Applied;
+};
+inline constexpr std::array<PresetColumnTitle, 9> PresetColumns{{
+    {"", false},
+    {"[拡張子]", false},
+    {"[ｻｲｽﾞ]", true},
+    {"[ｺｰﾃﾞｯｸ]", true},
+    {"[ﾌﾚｰﾑﾚｰﾄ]", true},
+    {"[ﾋﾞｯﾄﾚｰﾄ]", true},
+    {"[ｺｰﾃﾞｯｸ]", false},
+    {"[ｻﾝﾌﾟﾙﾚｰﾄ]", true},
+    {"[ﾋﾞｯﾄﾚｰﾄ]", true},
+}};
+inline constexpr int PresetColumnCount = static_cast<int>(PresetColumns.size());
 
-inline constexpr int PresetColumnCount = 9;
+// The preset list's header row: the column titles as one comma text line.
+std::string PresetHeaderRow();
 
-// Column indices of a preset line that a preset applies (column 1, the
-// extension, and column 6, the sound codec, are shown, never read: every
-// output is MP4 with AAC).
+// Column indices of a preset line that a preset applies, and of its name.
 enum PresetColumn {
   ColName = 0,
   ColSize = 2,

@@ -118,7 +118,7 @@ std::optional<EConvertError> ApplyStoredPreset(StoredSettings& s,
 }
 
 [[noreturn]] void WriteFailed(const std::string& path) {
-  throw EFileError(FormatMessage("%s に書き込めません", path));
+  throw EFileError(FormatMessage(CannotWriteFilePattern, path));
 }
 
 }  // namespace

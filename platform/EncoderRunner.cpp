@@ -177,11 +177,62 @@ std::string EncoderRunner::EncoderSearchText() const {
   return Location().SearchText;
 }
 
+namespace {
+
+using EndRun = std::function<void(const RunOutcome&)>;
+
+// A thumbnail run: its messages are not kept.
+void StartThumbnailProcess(QProcess* p, const EndRun& end) {
+  p->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(p, &QProcess::finished, p, [end](int code, QProcess::ExitStatus status) {
+    end(RunOutcome(true, status == QProcess::NormalExit, code));
+  });
+  QObject::connect(p, &QProcess::errorOccurred, p, [p, end](QProcess::ProcessError e) {
+    if (e == QProcess::FailedToStart) end(NotStarted(*p));
+  });
+  p->start();
+}
+
+// The line that runs, as it would be typed into a shell, at the end of the
+// log; where the run's own messages start.
+std::uint64_t LogTheLine(const std::string& logPath, const std::vector<std::string>& line) {
+  QFile log(QString::fromStdString(logPath));
+  if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return 0;
+  log.write(QByteArray::fromStdString("$ " + ShellQuoted(line) + "\n"));
+  return static_cast<std::uint64_t>(log.size());
+}
+
+}  // namespace
+
+RunPlaces EncoderRunner::PlacesFor(const EncoderRun& run,
+                                   std::shared_ptr<QTemporaryDir>& passLogDir) {
+  RunPlaces places;
+  if (run.Kind != EncoderRunKind::Conversion) return places;
+  if (run.Passes == 2) {
+    // Pass 1 starts a fresh statistics folder; the last pass drops it.
+    if (run.Pass == 1 || !passLogDir_)
+      passLogDir_ = std::make_shared<QTemporaryDir>(PrivatePlace(PassLogFolderTemplate));
+    if (passLogDir_->isValid())
+      places.PassLogPrefix = passLogDir_->filePath(PassLogName).toStdString();
+    passLogDir = passLogDir_;
+    if (run.Pass == run.Passes) passLogDir_.reset();
+  }
+  if (reportProgress_) {
+    if (!progressDir_)
+      progressDir_ = std::make_unique<QTemporaryDir>(PrivatePlace("progress-XXXXXX"));
+    if (progressDir_->isValid()) {
+      places.ProgressPath = progressDir_->filePath("progress.txt").toStdString();
+      QFile::remove(QString::fromStdString(places.ProgressPath));
+    }
+  }
+  return places;
+}
+
 std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Callbacks callbacks) {
   const std::string encoder = EncoderPath();
   auto* p = new QProcess;
   auto ended = std::make_shared<bool>(false);
-  auto end = [p, ended, cb = callbacks.Ended](const RunOutcome& outcome) {
+  EndRun end = [p, ended, cb = callbacks.Ended](const RunOutcome& outcome) {
     if (*ended) return;
     *ended = true;
     p->deleteLater();
@@ -193,29 +244,8 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
     return std::make_unique<Process>(nullptr, std::vector<std::string>{});
   }
 
-  const bool conversion = run.Kind == EncoderRunKind::Conversion;
-  RunPlaces places;
   std::shared_ptr<QTemporaryDir> passLogDir;
-  if (conversion && run.Passes == 2) {
-    // Pass 1 starts a fresh statistics folder; the last pass drops it.
-    if (run.Pass == 1 || !passLogDir_)
-      passLogDir_ = std::make_shared<QTemporaryDir>(PrivatePlace(PassLogFolderTemplate));
-    if (passLogDir_->isValid())
-      places.PassLogPrefix = passLogDir_->filePath(PassLogName).toStdString();
-    passLogDir = passLogDir_;
-    if (run.Pass == run.Passes) passLogDir_.reset();
-  }
-  std::shared_ptr<ProgressReport> report;
-  if (conversion && reportProgress_) {
-    if (!progressDir_)
-      progressDir_ = std::make_unique<QTemporaryDir>(PrivatePlace("progress-XXXXXX"));
-    if (progressDir_->isValid()) {
-      places.ProgressPath = progressDir_->filePath("progress.txt").toStdString();
-      QFile::remove(QString::fromStdString(places.ProgressPath));
-      report = std::make_shared<ProgressReport>(places.ProgressPath);
-    }
-  }
-
+  const RunPlaces places = PlacesFor(run, passLogDir);
   const std::vector<std::string> args = BuildEncoderArguments(run, ProbeEncoders(encoder), places);
   std::vector<std::string> line{encoder};
   line.insert(line.end(), args.begin(), args.end());
@@ -224,33 +254,19 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   p->setStandardInputFile(QProcess::nullDevice());
   p->setStandardOutputFile(QProcess::nullDevice());
   auto handle = std::make_unique<Process>(p, line);
+  if (run.Kind == EncoderRunKind::Conversion)
+    StartConversionProcess(p, line, places, std::move(passLogDir), callbacks.Progress, end);
+  else
+    StartThumbnailProcess(p, end);
+  return handle;
+}
 
-  if (!conversion) {
-    p->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(p, &QProcess::finished, p, [p, end](int code, QProcess::ExitStatus status) {
-      RunOutcome o;
-      o.Started = true;
-      o.NormalExit = status == QProcess::NormalExit;
-      o.ExitCode = code;
-      end(o);
-    });
-    QObject::connect(p, &QProcess::errorOccurred, p, [p, end](QProcess::ProcessError e) {
-      if (e == QProcess::FailedToStart) end(NotStarted(*p));
-    });
-    p->start();
-    return handle;
-  }
-
-  std::uint64_t logStart = 0;
-  {
-    // The line that runs, as it would be typed into a shell.
-    QFile log(QString::fromStdString(logPath_));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      log.write(QByteArray::fromStdString("$ " + ShellQuoted(line) + "\n"));
-      logStart = static_cast<std::uint64_t>(log.size());
-      log.close();
-    }
-  }
+void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::string>& line,
+                                           const RunPlaces& places,
+                                           std::shared_ptr<QTemporaryDir> passLogDir,
+                                           std::function<void(const RunProgress&)> progress,
+                                           std::function<void(const RunOutcome&)> end) {
+  const std::uint64_t logStart = LogTheLine(logPath_, line);
   // Standard error comes through a pipe, so the log keeps only its head and
   // tail however much the encoder writes.
   auto writer = std::make_shared<EncoderLogWriter>(logPath_);
@@ -262,11 +278,13 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   QObject::connect(p, &QProcess::readyReadStandardError, p, drain);
 
   QTimer* poll = nullptr;
+  std::shared_ptr<ProgressReport> report;
+  if (!places.ProgressPath.empty()) report = std::make_shared<ProgressReport>(places.ProgressPath);
   // The source's length comes with the encoder's first messages: no probe
   // has to run before the encode.
   auto duration = std::make_shared<LogDuration>(logPath_, logStart);
   auto known = std::make_shared<std::optional<double>>();
-  auto tell = [report, duration, known, progress = callbacks.Progress] {
+  auto tell = [report, duration, known, progress = std::move(progress)] {
     if (!progress) return;
     RunProgress now;
     if (!duration->Done())
@@ -296,10 +314,7 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
                        poll->stop();
                        tell();
                      }
-                     RunOutcome o;
-                     o.Started = true;
-                     o.NormalExit = status == QProcess::NormalExit;
-                     o.ExitCode = code;
+                     RunOutcome o(true, status == QProcess::NormalExit, code);
                      o.LogPath = logPath;
                      o.LogStart = logStart;
                      passLogDir.reset();
@@ -312,7 +327,6 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
   });
   p->start();
   if (poll) poll->start();
-  return handle;
 }
 
 std::unique_ptr<IEncoderProcess> EncoderRunner::Probe(

@@ -7,6 +7,7 @@
 #include "engine/BatchJob.h"
 #include "platform/EncoderLocator.h"
 
+class QProcess;
 class QString;
 class QTemporaryDir;
 
@@ -51,6 +52,12 @@ class EncoderRunner : public IEncoderRunner {
 
  private:
   const EncoderLocation& Location() const;
+  // A run's private places: two-pass statistics, the progress report.
+  RunPlaces PlacesFor(const EncoderRun& run, std::shared_ptr<QTemporaryDir>& passLogDir);
+  void StartConversionProcess(QProcess* p, const std::vector<std::string>& line,
+                              const RunPlaces& places, std::shared_ptr<QTemporaryDir> passLogDir,
+                              std::function<void(const RunProgress&)> progress,
+                              std::function<void(const RunOutcome&)> end);
   QString PrivatePlace(const char* name) const;
 
   std::string encoderFolder_;

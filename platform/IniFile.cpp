@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr std::string_view NewLineEnd = "\r\n";
-const char* const CannotWriteMessage = "%s に書き込めません";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -110,7 +109,7 @@ std::optional<std::string> ReadBytes(const std::string& path, bool& exists,
     return std::nullopt;
   }
   if (result == FileReadResult::Refused) {
-    if (why) *why = FormatMessage("ファイル %s は開けません", AbsolutePath(path));
+    if (why) *why = FormatMessage(CannotOpenFilePattern, AbsolutePath(path));
     return std::nullopt;
   }
   return bytes;
@@ -358,7 +357,7 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 
 void IniFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
   if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(value))
-    throw EFileError(FormatMessage(CannotWriteMessage, AbsolutePath(FPath)));
+    throw EFileError(FormatMessage(CannotWriteFilePattern, AbsolutePath(FPath)));
   IniEntry entry{std::string(section), std::string(key), std::string(value)};
   Apply(FLines, entry);
   FPending.push_back(std::move(entry));
@@ -378,13 +377,13 @@ void IniFile::Save() {
   auto bytes = ReadBytes(FPath, exists);
   // A file that is there but cannot be read must not be replaced by what
   // little we know of it.
-  if (!bytes) throw EFileError(FormatMessage(CannotWriteMessage, fullPath));
+  if (!bytes) throw EFileError(FormatMessage(CannotWriteFilePattern, fullPath));
   bool bom = false;
   std::vector<Line> lines = Parse(*bytes, bom);
   for (const IniEntry& e : FPending) Apply(lines, e);
   auto target = WriteTarget(FPath);
   if (!target || !ReplaceFile(*target, Compose(lines, bom)))
-    throw EFileError(FormatMessage(CannotWriteMessage, fullPath));
+    throw EFileError(FormatMessage(CannotWriteFilePattern, fullPath));
   FLines = std::move(lines);
   FBom = bom;
   FPending.clear();

@@ -108,23 +108,4 @@ SourceProbe FailedProbe(int exitCode, bool crashed, const QByteArray& messages) 
   return UnreadableSource("ffprobe ended with exit code " + std::to_string(exitCode));
 }
 
-SourceProbe ProbeSourceNow(const std::string& probePath, const std::string& source, int timeoutMs) {
-  if (probePath.empty()) return UnreadableSource("ffprobe was not found");
-  QProcess p;
-  p.setStandardInputFile(QProcess::nullDevice());
-  SetChildCommand(p, probePath, ProbeArguments(source));
-  p.start();
-  if (!p.waitForStarted(5000))
-    return UnreadableSource("ffprobe could not be started: " + StartFailure(p));
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished(1000);
-    return UnreadableSource("ffprobe did not answer");
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return FailedProbe(p.exitCode(), p.exitStatus() != QProcess::NormalExit,
-                       p.readAllStandardError());
-  return ReadProbeReport(p.readAllStandardOutput());
-}
-
 }  // namespace tarnick

@@ -23,9 +23,6 @@ SourceProbe ReadProbeReport(const QByteArray& json);
 // A probe that ended badly, with the last line ffprobe wrote as its reason.
 SourceProbe FailedProbe(int exitCode, bool crashed, const QByteArray& messages);
 
-// Runs the probe and waits for it, at most `timeoutMs` (a dry run).
-SourceProbe ProbeSourceNow(const std::string& probePath, const std::string& source, int timeoutMs);
-
 inline constexpr int ProbeTimeoutMs = 30000;
 // What is kept of a probe's report; a source of thousands of streams is
 // not worth more.

@@ -75,7 +75,7 @@ std::string ReadFileBytes(const std::string& path) {
     case FileReadResult::TooLarge:
       throw EFileError(FileTooLargeText(path, MaxTextFileBytes));
     default:
-      throw EFileError(FormatMessage("ファイル %s は開けません", path));
+      throw EFileError(FormatMessage(CannotOpenFilePattern, path));
   }
   return bytes;
 }

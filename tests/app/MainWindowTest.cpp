@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ConstructionFillsBothListsAndWaitsForActivation) {
   auto w = Make();
   EXPECT_EQ(w->ProgramFolder(), folder);
   EXPECT_EQ(w->C2_00->Items().Count(), 1 + 8);
-  EXPECT_EQ(w->C2_00->Items()[0], std::string(PresetHeaderRow));
+  EXPECT_EQ(w->C2_00->Items()[0], PresetHeaderRow());
   EXPECT_EQ(w->C2_00->GetColumnText(1, 0), "PSP 標準 (H.264 320x240)");
   EXPECT_EQ(w->C2_00->ItemIndex(), -1);
   ASSERT_EQ(w->C2_04->Items().Count(), 3);

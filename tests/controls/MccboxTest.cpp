@@ -133,7 +133,7 @@ TEST(MultiColComboBoxTest, TargetColumnDecidesShownAndSelectedText) {
 TEST(MultiColComboBoxTest, HeaderRowShowsEmptyAndPaintsItsTitles) {
   TMultiColComboBox c;
   MakePresetList(c);
-  c.Items().Add(std::string(PresetHeaderRow));
+  c.Items().Add(PresetHeaderRow());
   EXPECT_EQ(c.itemText(0).toStdString(), "");
   const QImage row = c.PaintListItem(0, 690, false);
   ASSERT_EQ(row.height(), 13);
@@ -193,7 +193,7 @@ TEST(MultiColComboBoxTest, SelectionFieldPaintsTheTargetColumn) {
 TEST(MultiColComboBoxTest, OpenListIsAsWideAsTheColumns) {
   TMultiColComboBox c;
   MakePresetList(c);
-  c.Items().Add(std::string(PresetHeaderRow));
+  c.Items().Add(PresetHeaderRow());
   int dropDowns = 0;
   c.OnDropDown = [&](TCustomComboBox*) { ++dropDowns; };
   c.show();
@@ -281,7 +281,7 @@ TEST(MultiColComboBoxTest, EditedTextIsTheSelectedText) {
 TEST(MultiColComboBoxTest, RendersThePresetListForPeopleToLookAt) {
   TMultiColComboBox c;
   MakePresetList(c);
-  c.Items().Add(std::string(PresetHeaderRow));
+  c.Items().Add(PresetHeaderRow());
   c.Items().Add("PSP標準,.mp4,320x240,LIBX264,29.97fps,768kbps,AAC,48000Hz,128kbps");
   c.Items().Add("\"PSP 高画質\",.mp4,480x272,LIBX264,29.97fps,1024kbps,AAC,48000Hz,160kbps");
   c.Items().Add("Xvid,.mp4,320x240,LIBXVID,15fps,384kbps,AAC,24000Hz,64kbps");
@@ -320,7 +320,7 @@ TEST(MultiColComboBoxTest, FocusedClosedListPaintsOnlyItsField) {
   TMultiColComboBox c(&form);
   MakePresetList(c);
   c.setGeometry(10, 10, 286, 19);
-  c.Items().Add(std::string(PresetHeaderRow));
+  c.Items().Add(PresetHeaderRow());
   c.Items().Add("PSP標準,.mp4,320x240,LIBX264,29.97fps,768kbps,AAC,48000Hz,128kbps");
   c.SetItemIndex(1);
   const QImage idle = c.Snapshot();

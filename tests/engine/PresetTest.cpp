@@ -141,3 +141,15 @@ TEST(Preset, NumberBeforeUnit) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+TEST(Preset, HeaderRowIsTheListsFirstLineByteForByte) {
+  EXPECT_EQ(PresetHeaderRow(),
+            ",[拡張子],[ｻｲｽﾞ],[ｺｰﾃﾞｯｸ],[ﾌﾚｰﾑﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]");
+  EXPECT_EQ(Preset::FromLine(PresetHeaderRow()).Columns.size(), PresetColumns.size());
+}
+
+}  // namespace
+}  // namespace tarnick
