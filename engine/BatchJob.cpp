@@ -47,6 +47,14 @@ std::function<void(const RunOutcome&)> BatchJob::Later(F step) {
   };
 }
 
+JobState BatchJob::State() const {
+  if (!running_) return ending_ ? JobState::Ended : JobState::Idle;
+  if (ending_) return JobState::Ending;
+  if (probing_) return JobState::Probing;
+  if (conversionResult_) return JobState::Settling;
+  return JobState::Converting;
+}
+
 void BatchJob::Start() {
   if (running_ || queue_.Plan().Empty()) return;
   running_ = true;

@@ -166,6 +166,17 @@ class IBatchEvents {
   virtual void BatchEnded(const BatchResult& /*result*/) {}
 };
 
+// Where a job is, as its one state machine (docs/ARCHITECTURE.md has the
+// table of its moves).
+enum class JobState {
+  Idle,        // not started
+  Probing,     // ffprobe looks into the file of the pass
+  Converting,  // the pass's conversion runs (thumbnails beside it)
+  Settling,    // the conversion ended; the preview is still awaited
+  Ending,      // the batch is decided; thumbnail runs still end
+  Ended
+};
+
 // Hands the passes of one plan out to the jobs that run it: a whole file
 // at a time, in list order; files may be left out before the start.
 class PlanQueue {
@@ -217,6 +228,9 @@ class BatchJob {
   // and no further pass starts (a program asked to quit).
   void Stop();
   bool Running() const { return running_; }
+  JobState State() const;
+  // A cancel is under way (in Probing or Converting).
+  bool Cancelling() const { return cancelling_; }
   const BatchResult& Result() const { return result_; }
 
   static constexpr int PreviewWaitMs = 1000;

@@ -528,3 +528,46 @@ TEST(BatchJob, CancelWhileTheProbeRunsEndsItAndTheBatch) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// The job's states as the table in the architecture notes gives them.
+TEST(BatchJob, StatesFollowTheTable) {
+  BatchWorld w;
+  w.probeHangs = true;
+  EXPECT_EQ(BatchJob(*std::make_unique<PlanQueue>(w.Plan()), w, w, w, w).State(), JobState::Idle);
+  w.Start();
+  EXPECT_EQ(w.job->State(), JobState::Probing);
+  EXPECT_TRUE(w.job->Cancel());  // a cancel while probing always succeeds
+  EXPECT_TRUE(w.job->Cancelling());
+  w.Turn();
+  EXPECT_EQ(w.job->State(), JobState::Ended);
+  EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+
+  BatchWorld slow;
+  slow.hangs = [](const EncoderRun& r) { return r.Kind == EncoderRunKind::PreviewThumbnail; };
+  slow.Start();
+  slow.Turn();
+  // The conversion has ended; the preview gets its second.
+  EXPECT_EQ(slow.job->State(), JobState::Settling);
+  slow.Advance(BatchJob::PreviewWaitMs);
+  EXPECT_EQ(slow.job->State(), JobState::Ended);
+  EXPECT_EQ(slow.ended->End, BatchEnd::Completed);
+
+  BatchWorld hanging;
+  hanging.hangs = [](const EncoderRun& r) { return r.Kind != EncoderRunKind::Conversion; };
+  hanging.Start();
+  hanging.Turn();
+  EXPECT_EQ(hanging.job->State(), JobState::Settling);
+  hanging.Advance(BatchJob::PreviewWaitMs);
+  // Decided, but its side thumbnail still runs: the batch ends with it.
+  EXPECT_EQ(hanging.job->State(), JobState::Ending);
+  EXPECT_FALSE(hanging.ended.has_value());
+  hanging.Advance(10000);
+  EXPECT_EQ(hanging.job->State(), JobState::Ended);
+  EXPECT_TRUE(hanging.ended.has_value());
+}
+
+}  // namespace
+}  // namespace tarnick
