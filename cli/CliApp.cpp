@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/PspTransfer.h"
 #include "cli/CliBatch.h"
 #include "cli/CliSettings.h"
 #include "cli/DryRun.h"
