@@ -155,7 +155,8 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
 
   IntakeResult intake = TakePaths(options.Paths);
   for (const std::string& missing : intake.Missing)
-    env.Err << "tarnick-cli: " << PrintableText(missing) << ": no such file or folder, skipped\n";
+    env.Err << "tarnick-cli: " << PrintableText(missing) << ": " << SkippedBecause(missing)
+            << ", skipped\n";
 
   ConsoleBatchInput input;
   input.Sources = std::move(intake.Sources);

@@ -55,4 +55,9 @@ IntakeResult TakePaths(const std::vector<std::string>& paths) {
   return result;
 }
 
+std::string SkippedBecause(const std::string& path) {
+  return NamesNoEntry(NativePathStyle, path) ? "not a file or folder to convert"
+                                             : "no such file or folder";
+}
+
 }  // namespace tarnick
