@@ -205,7 +205,7 @@ BENCHMARK(BM_WindowDropOntoAListOf100k)
 
 // The search alone over the folder trees, as the window runs it (no
 // details): what is left of a folder's intake is the list's own cost. With
-// details, every entry is looked up for its size and times.
+// details, every entry is looked up for its size and rights.
 void BM_SearchAloneOfTheSameFolder(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   const Tree& tree = MadeTree(files, state.range(1) != 0);

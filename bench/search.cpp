@@ -41,19 +41,21 @@ void BM_SearchTree(benchmark::State& state) {
   search.SetRecursive(true);
   search.SetDirectory(TreeRoot());
   search.SetSearchName("*.*");
-  std::size_t found = 0;
-  search.SetOnFind([&](tarnick::TSearchFile*, const std::string&, const tarnick::TSearchFileData&,
-                       bool&) { ++found; });
+  std::size_t found = 0, folders = 0;
+  search.SetOnFind(
+      [&](tarnick::TSearchFile*, const std::string&, const tarnick::TSearchFileData& data, bool&) {
+        ++found;
+        folders += data.IsDirectory;
+      });
   search.Search();  // warm the cache
   for (auto _ : state) {
-    found = 0;
+    found = folders = 0;
     benchmark::DoNotOptimize(search.Search());
   }
   // 100,000 files and 1,000 folders below the root.
-  if (found < 101'000 || search.FolderList().size() != 1'001)
-    state.SkipWithError("the search did not find the tree");
+  if (found != 101'000 || folders != 1'000) state.SkipWithError("the search did not find the tree");
   state.counters["entries"] = static_cast<double>(found);
-  state.counters["folders"] = static_cast<double>(search.FolderList().size());
+  state.counters["folders"] = static_cast<double>(folders);
 }
 BENCHMARK(BM_SearchTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

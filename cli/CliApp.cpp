@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/PspTransfer.h"
 #include "cli/CliBatch.h"
 #include "cli/CliSettings.h"
 #include "cli/DryRun.h"
@@ -152,7 +151,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
 
   IntakeResult intake = TakePaths(options.Paths);
   for (const std::string& missing : intake.Missing)
-    env.Err << "tarnick-cli: " << PrintableText(missing) << ": no such file or folder\n";
+    env.Err << "tarnick-cli: " << PrintableText(missing) << ": " << SkippedBecause(missing) << "\n";
 
   ConsoleBatchInput input;
   input.Sources = std::move(intake.Sources);

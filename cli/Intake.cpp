@@ -1,9 +1,11 @@
 #include "cli/Intake.h"
 
-#include "app/Searchfile.h"
+#include <iterator>
+
 #include "engine/SourceIntake.h"
 #include "engine/SourceOrder.h"
 #include "platform/DirectoryListing.h"
+#include "platform/SourceSearch.h"
 
 namespace tarnick {
 namespace {
@@ -16,19 +18,10 @@ class ListHost : public ISourceIntakeHost {
     return last_;
   }
   void SearchFolder(const std::string& folder) override {
-    TSearchFile search;
-    search.SetRecursive(true);
-    search.SetDirectory(folder);
-    search.SetSearchName("*.*");
-    // What is a folder is all the list needs to know of an entry.
-    search.SetDetails(false);
-    // The search also reports the subfolders themselves; as sources they
-    // could only fail, so only what is not a folder goes into the list.
-    search.SetOnFind(
-        [this](TSearchFile*, const std::string& name, const TSearchFileData& data, bool&) {
-          if (!data.IsDirectory) list_.push_back(name);
-        });
-    search.Search();
+    // Subfolders as sources could only fail: files alone go into the list.
+    std::vector<std::string> files = FilesBelow(folder);
+    list_.insert(list_.end(), std::make_move_iterator(files.begin()),
+                 std::make_move_iterator(files.end()));
   }
   void AddSource(const std::string& path) override { list_.push_back(path); }
   int SourceCount() const override { return static_cast<int>(list_.size()); }
@@ -60,6 +53,11 @@ IntakeResult TakePaths(const std::vector<std::string>& paths) {
   result.Sources = std::move(host.List());
   SortSourcePaths(result.Sources);
   return result;
+}
+
+std::string SkippedBecause(const std::string& path) {
+  return NamesNoEntry(NativePathStyle, path) ? "not a file or folder to convert"
+                                             : "no such file or folder";
 }
 
 }  // namespace tarnick

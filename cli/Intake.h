@@ -7,7 +7,8 @@ namespace tarnick {
 
 struct IntakeResult {
   std::vector<std::string> Sources;  // the source list, sorted
-  std::vector<std::string> Missing;  // paths that named no entry, in the order given
+  // Paths that named no entry (nothing there, or "/"), in the order given.
+  std::vector<std::string> Missing;
 };
 
 // Takes every path as a drop or a window argument is taken: a file as
@@ -15,5 +16,9 @@ struct IntakeResult {
 // entry skipped. The list is then sorted by the window's own order
 // (SortSourcePaths).
 IntakeResult TakePaths(const std::vector<std::string>& paths);
+
+// Why a path of Missing was skipped: "no such file or folder", or for "/"
+// (which names no entry, as in the window) "not a file or folder to convert".
+std::string SkippedBecause(const std::string& path);
 
 }  // namespace tarnick

@@ -19,6 +19,10 @@ std::string EntryPathOf(PathStyle style, std::string_view path) {
 
 }  // namespace
 
+bool NamesNoEntry(PathStyle style, std::string_view path) {
+  return EntryPathOf(style, path).empty();
+}
+
 void TakeSourcePath(ISourceIntakeHost& host, PathStyle style, std::string_view path) {
   std::string entry = EntryPathOf(style, path);
   EntryKind kind = entry.empty() ? EntryKind::None : host.LookUpEntry(entry);

@@ -25,6 +25,10 @@ class ISourceIntakeHost {
   virtual void ShowSourcesPresent() = 0;
 };
 
+// True when `path` can name no entry, whatever is on disk: Windows, a path
+// ending in "\"; Posix, the root ("/", "//", ...).
+bool NamesNoEntry(PathStyle style, std::string_view path);
+
 // Takes one dropped or given path: a file as written, a folder expanded, a
 // path naming no entry skipped silently. Windows: a path ending in "\" names
 // no entry. Posix: a trailing "/" names the folder itself, and the root,

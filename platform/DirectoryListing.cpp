@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <memory>
 
 namespace tarnick {
@@ -45,16 +43,14 @@ DirectoryEntry EntryFromStat(std::string name, const struct statx& st, bool isLi
   e.IsDirectory = S_ISDIR(st.stx_mode);
   e.IsArchive = S_ISREG(st.stx_mode);
   e.IsReadOnly = (st.stx_mode & S_IWUSR) == 0;
+  e.LookedUp = true;
   e.Device = makedev(st.stx_dev_major, st.stx_dev_minor);
   e.Inode = st.stx_ino;
   e.Size = e.IsDirectory ? 0 : static_cast<std::int64_t>(st.stx_size);
-  if (st.stx_mask & STATX_BTIME) e.CreationTime = st.stx_btime.tv_sec;
-  if (st.stx_mask & STATX_MTIME) e.LastWriteTime = st.stx_mtime.tv_sec;
-  if (st.stx_mask & STATX_ATIME) e.LastAccessTime = st.stx_atime.tv_sec;
   return e;
 }
 
-constexpr unsigned StatMask = STATX_BASIC_STATS | STATX_BTIME;
+constexpr unsigned StatMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE;
 
 // Describes `path` (relative to `dirfd`): what a link points at, or the
 // link itself when it dangles.
@@ -109,7 +105,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 namespace {
 
 std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pattern,
-                                 bool foldersOnly, EntryDetail detail) {
+                                 EntryDetail detail) {
   std::vector<DirectoryEntry> out;
   if (folder.empty()) return out;
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
@@ -119,7 +115,6 @@ std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pat
     const std::string_view name = d->d_name;
     const bool dots = name == "." || name == "..";
     const bool known = d->d_type != DT_LNK && d->d_type != DT_UNKNOWN;
-    if (foldersOnly && (dots || (known && d->d_type != DT_DIR))) continue;
     if (!MatchesPattern(name, pattern)) continue;
     if (dots) {
       DirectoryEntry e;
@@ -139,7 +134,7 @@ std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pat
     }
     // An entry removed between the read and the look-up is simply left out.
     auto e = Describe(fd, d->d_name, std::string(name));
-    if (e && (!foldersOnly || e->IsDirectory)) out.push_back(std::move(*e));
+    if (e) out.push_back(std::move(*e));
   }
   // Sorted through their places, so the entries themselves move once.
   std::vector<std::size_t> order(out.size());
@@ -156,11 +151,7 @@ std::vector<DirectoryEntry> List(const std::string& folder, std::string_view pat
 
 std::vector<DirectoryEntry> ListDirectory(const std::string& folder, std::string_view pattern,
                                           EntryDetail detail) {
-  return List(folder, pattern, false, detail);
-}
-
-std::vector<DirectoryEntry> ListSubfolders(const std::string& folder) {
-  return List(folder, "*.*", true, EntryDetail::Full);
+  return List(folder, pattern, detail);
 }
 
 std::optional<DirectoryEntry> LookupEntry(const std::string& path) {
@@ -212,44 +203,6 @@ std::string AbsolutePath(const std::string& path) {
   if (out.empty()) return "/";
   if (trailing) out += '/';
   return out;
-}
-
-std::optional<DosDateTime> ToDosDateTime(int year, int month, int day, int hour, int minute,
-                                         int second) {
-  if (year < 1980 || year > 2107) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 60)
-    return std::nullopt;
-  if (second == 60) second = 59;  // a leap second
-  DosDateTime d;
-  d.Date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  d.Time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-  return d;
-}
-
-std::optional<double> DosDateTimeToDateTime(DosDateTime dos) {
-  using namespace std::chrono;
-  int yearNumber = 1980 + (dos.Date >> 9);
-  unsigned monthNumber = (dos.Date >> 5) & 0x0F;
-  unsigned dayNumber = dos.Date & 0x1F;
-  int hour = dos.Time >> 11;
-  int minute = (dos.Time >> 5) & 0x3F;
-  int second = (dos.Time & 0x1F) * 2;
-  year_month_day ymd{year{yearNumber}, month{monthNumber}, day{dayNumber}};
-  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  constexpr year_month_day epoch{year{1899}, month{12}, day{30}};
-  double days = static_cast<double>((sys_days(ymd) - sys_days(epoch)).count());
-  return days + (hour * 3600 + minute * 60 + second) / 86400.0;
-}
-
-std::optional<double> FileTimeToDateTime(std::int64_t unixSeconds) {
-  std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return std::nullopt;
-  auto dos = ToDosDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                           local.tm_min, local.tm_sec);
-  if (!dos) return std::nullopt;
-  return DosDateTimeToDateTime(*dos);
 }
 
 }  // namespace tarnick

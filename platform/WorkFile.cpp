@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "engine/CommandLine.h"
@@ -28,6 +29,12 @@ struct Fd {
   explicit Fd(int f) : fd(f) {}
   ~Fd() {
     if (fd >= 0) ::close(fd);
+  }
+  // A written file's last error may come only with its close.
+  int Close() {
+    const int result = ::close(fd);
+    fd = -1;
+    return result;
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -61,14 +68,30 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
+// Short writes go on where they stopped; false with errno set.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// Copies what is left of `in` to `out` a piece at a time: an output of
+// gigabytes never sits in memory. False with errno set.
+bool CopyAll(int in, int out) {
+  constexpr std::size_t Piece = 1 << 20;
+  const std::unique_ptr<char[]> buffer(new char[Piece]);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.get(), Piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return false;
+  }
 }
 
 bool EndsWithNoCase(std::string_view s, std::string_view end) {
@@ -194,14 +217,16 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
                                      ? SideThumbnailExtension
                                      : OutputExtension;
     beside = WorkFile::Create(folder, ext, &error);
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    std::string bytes;
-    if (!beside || in.fd < 0 || !ReadAll(in.fd, bytes)) {
-      r.Error = beside ? std::strerror(errno) : error;
+    if (!beside) {
+      r.Error = error;
       return r;
     }
-    Fd out(::open(beside->Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-    if (out.fd < 0 || !WriteAll(out.fd, bytes) || ::fsync(out.fd) != 0) {
+    // On any failure the half copy goes with `beside`; the work file stays
+    // until the copy is whole and has its name.
+    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    Fd out(in.fd < 0 ? -1
+                     : ::open(beside->Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+    if (out.fd < 0 || !CopyAll(in.fd, out.fd) || ::fsync(out.fd) != 0 || out.Close() != 0) {
       r.Error = std::strerror(errno);
       return r;
     }

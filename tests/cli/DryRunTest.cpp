@@ -87,11 +87,24 @@ TEST_F(CliDryRun, SourceThatWouldBeItsOwnOutputIsNotRun) {
   EXPECT_EQ(r.Out, "");
 }
 
+// A path that names no entry is named with its reason and fails the exit
+// code; "/" names none, as in the window, though it exists.
 TEST_F(CliDryRun, MissingPathIsNamedAndFailsTheExitCode) {
-  test::CliRun r = Run({"--dry-run=described", dir_.Path("gone.avi"), clip_});
-  EXPECT_EQ(r.Code, ExitFailed);
-  EXPECT_EQ(test::Lines(r.Out).size(), 1u);
-  EXPECT_NE(r.Err.find(dir_.Path("gone.avi") + ": no such file or folder"), std::string::npos);
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {dir_.Path("gone.avi"), "no such file or folder"},
+      {"/", "not a file or folder to convert"},
+      {"//", "not a file or folder to convert"},
+  };
+  for (const Case& c : cases) {
+    test::CliRun r = Run({"--dry-run=described", c.path, clip_});
+    EXPECT_EQ(r.Code, ExitFailed) << c.path;
+    EXPECT_EQ(test::Lines(r.Out).size(), 1u) << c.path;
+    EXPECT_EQ(test::Lines(r.Err),
+              std::vector<std::string>{"tarnick-cli: " + c.path + ": " + c.reason})
+        << r.Err;
+  }
 }
 
 TEST_F(CliDryRun, UsageErrorsRunNothing) {

@@ -85,6 +85,8 @@ TEST(SourceIntake, TrailingSeparatorRules) {
       return *s ? std::vector<std::string>{s} : std::vector<std::string>{};
     };
     EXPECT_EQ(h.lookups, one(c.lookup)) << c.path;
+    // What is never looked up names no entry.
+    EXPECT_EQ(NamesNoEntry(c.style, c.path), !*c.lookup) << c.path;
     EXPECT_EQ(h.searched, one(c.searched)) << c.path;
     EXPECT_EQ(h.sources, one(c.added)) << c.path;
   }

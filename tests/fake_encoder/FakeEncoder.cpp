@@ -270,7 +270,6 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     raise(SIGSEGV);
   }
   if (Env("FAKE_FFMPEG_HANG") == "1") {
-    if (Env("FAKE_FFMPEG_IGNORE_TERM") == "1") signal(SIGTERM, SIG_IGN);
     if (Env("FAKE_FFMPEG_CLOSE_STDERR") == "1") close(2);
     ssize_t ignored = write(fd, "partial", 7);
     (void)ignored;
@@ -403,6 +402,11 @@ int main(int argc, char** argv) {
     LogArguments(args);
     return Probe(args);
   }
+  // A hanging conversion ignores SIGTERM from before its record is written:
+  // a test that ends it as soon as it sees the record finds it ignoring.
+  if (Env("FAKE_FFMPEG_HANG") == "1" && Env("FAKE_FFMPEG_IGNORE_TERM") == "1" &&
+      !Has(args, "-encoders") && ValueOf(args, "-f") != "image2")
+    signal(SIGTERM, SIG_IGN);
   LogArguments(args);
   if (Has(args, "-encoders")) return ListEncoders();
   if (args.size() < 3 || args[0] != "-i" || access(args[1].c_str(), R_OK) != 0) {

@@ -85,7 +85,7 @@ TEST_F(DirectoryListingTest, SortedWithDotEntriesAndDescribed) {
   EXPECT_EQ(b.Size, 5);
   EXPECT_FALSE(b.IsDirectory);
   EXPECT_TRUE(b.IsArchive);
-  EXPECT_TRUE(b.LastWriteTime.has_value());
+  EXPECT_TRUE(b.LookedUp);
   EXPECT_TRUE(entries[2].IsHidden);
   EXPECT_FALSE(entries[5].IsDirectory);  // dangling
   EXPECT_TRUE(entries[5].IsSymbolicLink);
@@ -97,9 +97,16 @@ TEST_F(DirectoryListingTest, SortedWithDotEntriesAndDescribed) {
 
   EXPECT_EQ(Names(Root, "*.TXT"), (std::vector<std::string>{"A.txt", "b.txt"}));
 
-  std::vector<std::string> folders;
-  for (const auto& e : ListSubfolders(Root)) folders.push_back(e.Name);
-  EXPECT_EQ(folders, (std::vector<std::string>{"link", "sub"}));
+  // Kinds only: what the folder tells, links still looked up.
+  auto kinds = ListDirectory(Root, "*.*", EntryDetail::KindOnly);
+  ASSERT_EQ(kinds.size(), entries.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    EXPECT_EQ(kinds[i].Name, entries[i].Name);
+    EXPECT_EQ(kinds[i].IsDirectory, entries[i].IsDirectory) << kinds[i].Name;
+    EXPECT_EQ(kinds[i].IsArchive, entries[i].IsArchive) << kinds[i].Name;
+    EXPECT_EQ(kinds[i].LookedUp, kinds[i].IsSymbolicLink) << kinds[i].Name;
+  }
+  EXPECT_EQ(kinds[4].Size, 0);
 }
 
 TEST_F(DirectoryListingTest, FolderThatCannotBeListedGivesNothing) {
@@ -145,44 +152,6 @@ TEST(DirectoryPaths, AbsolutePath) {
       {"", ""},         {"x", cwd + "/x"},   {"./x/", cwd + "/x/"},   {"/a/b/..", "/a"},
   };
   for (const Case& c : cases) EXPECT_EQ(AbsolutePath(c.in), c.out) << c.in;
-}
-
-TEST(DirectoryTimes, DosSteps) {
-  // Two-second steps; only 1980 to 2107.
-  auto d = ToDosDateTime(2020, 6, 15, 10, 20, 31);
-  ASSERT_TRUE(d.has_value());
-  EXPECT_EQ(d->Date, ((2020 - 1980) << 9) | (6 << 5) | 15);
-  EXPECT_EQ(d->Time, (10 << 11) | (20 << 5) | 15);
-  EXPECT_NEAR(*DosDateTimeToDateTime(*d), 43997 + (10 * 3600 + 20 * 60 + 30) / 86400.0, 1e-9);
-
-  EXPECT_FALSE(ToDosDateTime(1979, 12, 31, 23, 59, 59).has_value());
-  EXPECT_FALSE(ToDosDateTime(2108, 1, 1, 0, 0, 0).has_value());
-  auto first = ToDosDateTime(1980, 1, 1, 0, 0, 0);
-  ASSERT_TRUE(first.has_value());
-  EXPECT_DOUBLE_EQ(*DosDateTimeToDateTime(*first), 29221.0);
-  auto last = ToDosDateTime(2107, 12, 31, 23, 59, 59);
-  ASSERT_TRUE(last.has_value());
-  EXPECT_NEAR(*DosDateTimeToDateTime(*last), 75971 + 86398 / 86400.0, 1e-9);
-  // A date the DOS fields can hold but the calendar cannot.
-  EXPECT_FALSE(
-      DosDateTimeToDateTime(DosDateTime{static_cast<std::uint16_t>((1 << 5) | 0), 0}).has_value());
-  EXPECT_FALSE(
-      DosDateTimeToDateTime(DosDateTime{static_cast<std::uint16_t>((2 << 5) | 30), 0}).has_value());
-}
-
-TEST(DirectoryTimes, FileTimeThroughLocalTime) {
-  std::tm tm{};
-  tm.tm_year = 99;
-  tm.tm_mon = 11;
-  tm.tm_mday = 31;
-  tm.tm_hour = 23;
-  tm.tm_min = 59;
-  tm.tm_sec = 58;
-  tm.tm_isdst = -1;
-  auto v = FileTimeToDateTime(mktime(&tm));
-  ASSERT_TRUE(v.has_value());
-  EXPECT_NEAR(*v, 36525 + 86398 / 86400.0, 1e-9);
-  EXPECT_FALSE(FileTimeToDateTime(0).has_value());
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <QDir>
@@ -18,6 +24,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
+#include "support/RunUnprivileged.h"
 
 namespace tarnick {
 namespace {
@@ -50,6 +57,20 @@ std::string SmallJpeg() {
   j += std::string("\xFF\xFE\x00\x0ALavc61.0", 12);
   j += std::string("\xFF\xDA\x00\x02picture\xFF\xD9", 13);
   return j;
+}
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// True when no work file is left in `folder`.
+bool HoldsNoWorkFile(const std::string& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (IsWorkFileName(e.path().filename().string())) return false;
+  return true;
 }
 
 class WorkFileTest : public ::testing::Test {
@@ -243,6 +264,106 @@ TEST_F(WorkFileTest, ALongPathIsWrittenApartAndPublishedBesideItsName) {
   work.reset();
   for (const auto& e : fs::directory_iterator(folder))
     EXPECT_FALSE(IsWorkFileName(e.path().filename().string()));
+}
+
+// Where a test may write a large file cheaply: a RAM disk if there is one.
+QString LargeFileFolder() {
+  struct statfs fs {};
+  if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return QDir::tempPath();
+}
+
+// True when both files hold the same bytes, read a piece at a time.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(1 << 20), q(1 << 20);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() ||
+        std::memcmp(p.data(), q.data(), static_cast<std::size_t>(x.gcount())) != 0)
+      return false;
+  }
+  return x.eof() && y.eof();
+}
+
+// A work file kept apart for a long path is copied beside its name a piece
+// at a time: the memory the copy takes stays flat however large the output,
+// and every byte arrives.
+TEST(PublishApart, CopiesInPiecesAndEveryByteArrives) {
+  const QString base = LargeFileFolder();
+  QTemporaryDir apart(base + "/tarnick-apart-XXXXXX"), beside(base + "/tarnick-beside-XXXXXX");
+  ASSERT_TRUE(apart.isValid() && beside.isValid());
+  struct Case {
+    off_t size;
+    bool sparse;  // a few marks in a hole, else every byte random
+  } cases[] = {{1ll << 30, true}, {(3 << 20) + 17, false}};
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string error;
+    auto work = WorkFile::Create(apart.path().toStdString(), ".mp4", &error);
+    ASSERT_TRUE(work) << error;
+    {
+      Fd fd{::open(work->Path().c_str(), O_WRONLY)};
+      ASSERT_EQ(::ftruncate(fd.fd, c.size), 0);
+      if (c.sparse) {
+        // Across a piece's end, and at the last bytes.
+        for (off_t at : {off_t{0}, (off_t{1} << 20) - 3, c.size / 2, c.size - 5})
+          ASSERT_EQ(::pwrite(fd.fd, "mark!", 5, at), 5);
+      } else {
+        std::string bytes(static_cast<std::size_t>(c.size), '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        ASSERT_EQ(::pwrite(fd.fd, bytes.data(), bytes.size(), 0), c.size);
+      }
+    }
+    const std::string final = beside.filePath("clip.mp4").toStdString();
+    // In a child of its own, whose peak is the copy's alone.
+    const std::string outcome = test::RunInChild(
+        [&]() -> std::string {
+          rusage before{}, after{};
+          ::getrusage(RUSAGE_SELF, &before);
+          const PublishResult r = PublishWorkFile(*work, final);
+          ::getrusage(RUSAGE_SELF, &after);
+          if (r.Result != Publication::Published) return "not published: " + r.Error;
+          const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+          if (grownKiB >= 64 * 1024) return "the copy took " + std::to_string(grownKiB) + " KiB";
+          return "";
+        },
+        false);
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(fs::file_size(final), static_cast<std::uintmax_t>(c.size));
+    EXPECT_TRUE(SameBytes(work->Path(), final));
+    EXPECT_TRUE(HoldsNoWorkFile(beside.path().toStdString()));
+    fs::remove(final);
+  }
+}
+
+// A copy that cannot be finished (a full disk, a file size limit) leaves
+// nothing beside the name, says why, and keeps the work file whole.
+TEST(PublishApart, AFailedCopyLeavesNothingAndKeepsTheWorkFile) {
+  QTemporaryDir apart, beside;
+  std::string error;
+  auto work = WorkFile::Create(apart.path().toStdString(), ".mp4", &error);
+  ASSERT_TRUE(work) << error;
+  Write(work->Path(), std::string(3 << 20, 'v'));
+  const std::string final = beside.filePath("clip.mp4").toStdString();
+  const std::string outcome = test::RunInChild(
+      [&]() -> std::string {
+        // Writes past 1.5 MiB fail as on a full disk, after one short write.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{(3 << 20) / 2, (3 << 20) / 2};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";
+        const PublishResult r = PublishWorkFile(*work, final);
+        if (r.Result == Publication::Published) return "published";
+        return r.Error.empty() ? "no reason given" : "";
+      },
+      false);
+  EXPECT_EQ(outcome, "");
+  EXPECT_FALSE(fs::exists(final));
+  EXPECT_TRUE(HoldsNoWorkFile(beside.path().toStdString()));
+  EXPECT_EQ(Read(work->Path()), std::string(3 << 20, 'v'));
 }
 
 TEST(PrivateFolder, OwnLockedRemovedAndStaleOnesSwept) {

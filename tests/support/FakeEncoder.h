@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <fstream>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TempFolder.h"  // beside it, however this header is reached
 
 namespace tarnick::testsupport {
 
@@ -55,22 +56,20 @@ class ScopedEnv {
 class FakeEncoderFolder {
  public:
   explicit FakeEncoderFolder(bool withEncoder = true)
-      : logEnv_("FAKE_FFMPEG_LOG", dir_.filePath("encoder-runs.log").toStdString()) {
+      : dir_("test-encoder"), logEnv_("FAKE_FFMPEG_LOG", dir_.Path("encoder-runs.log")) {
     if (withEncoder) {
       // The probe is the same program under ffprobe's name.
       for (const char* name : {"ffmpeg", "ffprobe"}) {
-        QString target = dir_.filePath(name);
+        QString target = QString::fromStdString(dir_.Path(name));
         QFile::copy(QString::fromStdString(FakeEncoderBinary()), target);
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       }
     }
   }
 
-  std::string Folder() const { return dir_.path().toStdString(); }
-  std::string Path(const std::string& name) const {
-    return dir_.filePath(QString::fromStdString(name)).toStdString();
-  }
-  std::string LogPath() const { return dir_.filePath("encoder-runs.log").toStdString(); }
+  std::string Folder() const { return dir_.Path(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  std::string LogPath() const { return dir_.Path("encoder-runs.log"); }
 
   // Creates a file (a source) and returns its path.
   std::string MakeFile(const std::string& name, const std::string& content = "source") const {
@@ -108,7 +107,7 @@ class FakeEncoderFolder {
   }
 
  private:
-  QTemporaryDir dir_;
+  TempFolder dir_;
   ScopedEnv logEnv_;
 };
 

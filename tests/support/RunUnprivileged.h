@@ -25,7 +25,9 @@ inline void GiveToUnprivileged(const std::string& path) {
   }
 }
 
-inline std::string RunUnprivileged(const std::function<std::string()>& check) {
+// Runs a check in a child process of its own (its own memory peak, say),
+// as the unprivileged user when asked.
+inline std::string RunInChild(const std::function<std::string()>& check, bool unprivileged) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   pid_t pid = fork();
@@ -33,7 +35,8 @@ inline std::string RunUnprivileged(const std::function<std::string()>& check) {
   if (pid == 0) {
     close(fds[0]);
     std::string result;
-    if (geteuid() == 0 && (setgid(UnprivilegedId) != 0 || setuid(UnprivilegedId) != 0)) {
+    if (unprivileged && geteuid() == 0 &&
+        (setgid(UnprivilegedId) != 0 || setuid(UnprivilegedId) != 0)) {
       result = "cannot drop privileges";
     } else {
       try {
@@ -65,6 +68,10 @@ inline std::string RunUnprivileged(const std::function<std::string()>& check) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status)) return "child did not exit";
   return out;
+}
+
+inline std::string RunUnprivileged(const std::function<std::string()>& check) {
+  return RunInChild(check, true);
 }
 
 }  // namespace tarnick::test
