@@ -56,6 +56,13 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A folder's entries on the disk. Some file systems cannot sync a folder;
+// the file itself is on the disk by then.
+void SyncFolder(const std::string& folder) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
 bool ReadAll(int fd, std::string& out) {
   out.clear();
   char buffer[65536];
@@ -233,6 +240,13 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
     source = beside.get();
   }
 
+  // What bears an output's name must be on the disk before it does: a power
+  // cut soon after would leave a cut file under the name.
+  if (::fsync(source->Descriptor()) != 0) {
+    r.Error = std::strerror(errno);
+    return r;
+  }
+
   struct stat st {};
   int done = -1, failure = 0;
   bool taken = ::lstat(finalPath.c_str(), &st) == 0;
@@ -264,6 +278,8 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
     beside->Release();
   else
     work.Release();
+  // And the name itself, which is the folder's.
+  SyncFolder(folder);
   r.Result = Publication::Published;
   return r;
 }

@@ -23,6 +23,8 @@ class WorkFile : public IWorkFile {
   WorkFile& operator=(const WorkFile&) = delete;
 
   const std::string& Path() const override { return path_; }
+  // The file the program made and holds open, whatever its name leads to.
+  int Descriptor() const { return fd_; }
   // The file now bears another name (or is gone): the handle leaves it.
   void Release() { path_.clear(); }
 

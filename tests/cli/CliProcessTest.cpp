@@ -1560,3 +1560,47 @@ TEST_F(CliProcess, NoOverwriteLeavesAnExistingOutputAloneWhateverItsAge) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// A power cut right after "converted" must find a whole file under the
+// output's name: the file is synced before it takes the name, and the
+// folder after. Seen in the program's own system calls.
+TEST_F(CliProcess, AnOutputIsOnTheDiskBeforeItBearsItsName) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string a = dir_.Write("a.avi", "x");
+  const std::string log = dir_.Path("calls.txt");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--thumbnail", "1", a});
+  Child c = MakeChild(args, {}, FakePath());
+  c.Args.insert(c.Args.begin(), {strace, "-f", "-y", "-qq", "-e",
+                                 "trace=fsync,fdatasync,rename,renameat2", "-o", log});
+  pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
+  ASSERT_EQ(WaitExit(pid, 120), 0) << ReadFile(dir_.Path("stderr.txt"));
+  const std::string calls = ReadFile(log);
+  if (calls.find("PTRACE") != std::string::npos || calls.empty())
+    GTEST_SKIP() << "no system calls can be traced here";
+  for (const std::string name : {"a.mp4", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string final = out_ + "/" + name;
+    // The rename that gives the name, and the work file it came from.
+    const auto named = calls.find(", \"" + final + "\"");
+    ASSERT_NE(named, std::string::npos) << calls;
+    const auto from = calls.rfind("\"", calls.rfind("\", ", named) - 1);
+    const std::string work = calls.substr(from + 1, calls.rfind("\", ", named) - from - 1);
+    ASSERT_NE(work.find("/.tarnick-"), std::string::npos) << work;
+    const auto fileSynced = calls.rfind("<" + work + ">) = 0", named);
+    EXPECT_NE(fileSynced, std::string::npos) << "the file was not synced before its name\n"
+                                             << calls;
+    const auto folderSynced = calls.find("fsync(", named);
+    ASSERT_NE(folderSynced, std::string::npos) << calls;
+    EXPECT_EQ(calls.compare(calls.find('<', folderSynced) + 1, out_.size() + 2, out_ + ">)"), 0)
+        << "the folder was not synced after the name\n"
+        << calls;
+  }
+}
+
+}  // namespace
+}  // namespace tarnick
