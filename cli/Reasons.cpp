@@ -30,6 +30,8 @@ std::string FailureText(const PassResult& r) {
     case PassFailure::EncoderNotStarted:
       return "the encoder could not be started" +
              (r.Run.StartError.empty() ? "" : ": " + r.Run.StartError);
+    case PassFailure::NoPrivatePlace:
+      return "not converted: " + r.Detail;
     case PassFailure::ProbeFailed:
       return "not converted: ffprobe could not read it: " + r.Detail;
     case PassFailure::EncoderCrashed:

@@ -335,7 +335,12 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
 void BatchJob::ConversionEnded(const RunOutcome& outcome) {
   PassResult r;
   try {
-    if (!outcome.Started) {
+    if (!outcome.PlaceError.empty()) {
+      // The encoder is there: this file fails, the batch goes on.
+      result_.AnyPassFailed = true;
+      work_.reset();
+      r = PassResult::Failed(PassFailure::NoPrivatePlace, outcome.PlaceError, outcome);
+    } else if (!outcome.Started) {
       r = PassResult::Failed(PassFailure::EncoderNotStarted, {}, outcome);
     } else if (cancelling_) {
       r = PassResult::Cancelled(outcome);

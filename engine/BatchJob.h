@@ -34,8 +34,11 @@ struct RunOutcome {
   RunOutcome(bool started, bool normalExit, int exitCode)
       : Started(started), NormalExit(normalExit), ExitCode(exitCode) {}
 
-  bool Started = false;     // false: the encoder could not be started
-  std::string StartError;   // why it could not, when the system said
+  bool Started = false;    // false: the encoder could not be started
+  std::string StartError;  // why it could not, when the system said
+  // Not started because a private place of the run (the two-pass
+  // statistics' folder) could not be made: where, and why.
+  std::string PlaceError;
   bool NormalExit = false;  // false: it crashed or was ended by a signal
   int ExitCode = -1;
   // Where this run's messages are: the log and the byte they start at.
@@ -95,6 +98,7 @@ enum class PassFailure {
   None,
   Refused,  // see PassResult::Refusal
   EncoderNotStarted,
+  NoPrivatePlace,    // the run's private folder could not be made (see Detail)
   ProbeFailed,       // the source could not be read (see Detail)
   EncoderCrashed,    // ended by a signal
   ExitCode,          // ended with a non-zero code

@@ -246,6 +246,16 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
 
   std::shared_ptr<QTemporaryDir> passLogDir;
   const RunPlaces places = PlacesFor(run, passLogDir);
+  if (run.Kind == EncoderRunKind::Conversion && run.Passes == 2 && places.PassLogPrefix.empty()) {
+    // Never an empty -passlogfile: ffmpeg would write its statistics into
+    // the working folder under a name of its own.
+    RunOutcome none;
+    none.PlaceError = "the temporary folder " + QDir::tempPath().toStdString() +
+                      " cannot hold the pass statistics" +
+                      (passLogDir ? ": " + passLogDir->errorString().toStdString() : std::string());
+    QTimer::singleShot(0, p, [end, none] { end(none); });
+    return std::make_unique<Process>(nullptr, std::vector<std::string>{});
+  }
   const std::vector<std::string> args = BuildEncoderArguments(run, ProbeEncoders(encoder), places);
   std::vector<std::string> line{encoder};
   line.insert(line.end(), args.begin(), args.end());

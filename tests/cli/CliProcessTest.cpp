@@ -1604,3 +1604,29 @@ TEST_F(CliProcess, AnOutputIsOnTheDiskBeforeItBearsItsName) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// Two passes keep their statistics in a private temporary folder; where
+// none can be made the file fails with that cause, and ffmpeg is never
+// told an empty statistics name (it would write "-0.log" where it runs).
+TEST_F(CliProcess, AnUnusableTemporaryFolderIsNamedAndNothingRuns) {
+  const std::string a = dir_.Write("a.avi", "x");
+  const std::string notAFolder = dir_.Write("tmp-is-a-file", "x");
+  const std::string log = dir_.Path("fake.log");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--two-pass", "--no-thumbnail", a});
+  test::CliRun r = Run(args, {"TMPDIR=" + notAFolder, "FAKE_FFMPEG_LOG=" + log}, FakePath());
+  EXPECT_EQ(r.Code, ExitFailed) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find(a + ": not converted: the temporary folder " + notAFolder +
+                       " cannot hold the pass statistics: Not a directory"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Out.find("0 converted, 1 failed, 0 skipped\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(ReadFile(log).find("-passlogfile"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out_ + "/a.mp4"));
+}
+
+}  // namespace
+}  // namespace tarnick
