@@ -8,6 +8,7 @@
 #include "FuzzCheck.h"
 #include "engine/CommaText.h"
 #include "engine/ConversionSettings.h"
+#include "engine/EncoderTable.h"
 #include "engine/Exception.h"
 #include "engine/NumberText.h"
 #include "engine/Preset.h"
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const AppliedPreset applied = ApplyPreset(preset, ConversionSettings{});
   const ConversionSettings& s = applied.Settings;
   FUZZ_CHECK(s == WithinRanges(s));
-  FUZZ_CHECK(CodecIndexOf(s.VideoCodec) >= 0);
+  FUZZ_CHECK(ListIndexOf(s.Codec) >= 0);
+  FUZZ_CHECK(FrameSizeRowOf(s.FrameWidth, s.FrameHeight) >= 0);
+  FUZZ_CHECK(SampleRateRowOf(s.SampleRateHz) >= 0);
   if (!applied.Error) {
     FUZZ_CHECK(s.FrameRate ==
                std::clamp(StrToInt(NumberBeforeUnit(preset.Column(ColFrameRate), "fps")),
