@@ -52,6 +52,8 @@ std::string FailureText(const PassResult& r) {
       return "the encoder wrote no output";
     case PassFailure::IncompleteOutput:
       return "the output is no complete MP4 (cut short or without its index)";
+    case PassFailure::NoVideoOutput:
+      return "the output holds no video track";
     case PassFailure::ShortOutput:
       return "the output was cut short: it plays " + r.Detail;
     case PassFailure::Unexpected:

@@ -319,6 +319,9 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
   // A full disk lets ffmpeg end with 0 and a file cut short.
   if (!(files_.*container.IsComplete)(work_->Path()))
     return PassResult::Failed(PassFailure::IncompleteOutput, {}, run);
+  // A source whose picture was lost on the way gives sound alone.
+  if (!(files_.*container.HoldsVideo)(work_->Path()))
+    return PassResult::Failed(PassFailure::NoVideoOutput, {}, run);
   if (auto shortBy = ShortOutputDetail(*work_))
     return PassResult::Failed(PassFailure::ShortOutput, *shortBy, run);
   if (pass_->Pass < pass_->Passes) return PassResult::Done(run);

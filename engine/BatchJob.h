@@ -106,6 +106,7 @@ enum class PassFailure {
   OutputNameTaken,   // a file the program did not make took the name meanwhile
   NoOutput,          // ended well but wrote nothing
   IncompleteOutput,  // the output is no complete MP4 (cut short, no index)
+  NoVideoOutput,     // a whole MP4 without a video track
   ShortOutput,       // a whole MP4, but far shorter than its source (see Detail)
   Unexpected         // a step of the pass failed
 };

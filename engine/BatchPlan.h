@@ -57,6 +57,9 @@ class IFileOps : public IFileIdentity {
   // True when the file is a whole MP4: its top-level boxes, read by their
   // headers, end with the file and hold a "moov".
   virtual bool IsCompleteMp4(const std::string& path) const = 0;
+  // Whether a whole MP4 holds a video track; a sound-only file is no
+  // conversion for the PSP's video player.
+  virtual bool Mp4HoldsVideo(const std::string& /*path*/) const { return true; }
   // How long a whole MP4 plays, from its movie header; nullopt when that
   // cannot be told.
   virtual std::optional<double> Mp4Seconds(const std::string& /*path*/) const {

@@ -123,6 +123,7 @@ const std::vector<ContainerRow> Containers{
      {"-movflags", "+faststart"},
      "comment",
      &IFileOps::IsCompleteMp4,
+     &IFileOps::Mp4HoldsVideo,
      &IFileOps::Mp4Seconds},
 };
 

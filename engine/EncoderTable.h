@@ -94,6 +94,7 @@ struct ContainerRow {
   std::vector<std::string_view> KeptOutputArguments;
   std::string_view MarkTag;
   bool (IFileOps::*IsComplete)(const std::string& path) const;
+  bool (IFileOps::*HoldsVideo)(const std::string& path) const;
   std::optional<double> (IFileOps::*PlaySeconds)(const std::string& path) const;
 };
 

@@ -82,6 +82,39 @@ std::optional<double> Mp4FileSeconds(const std::string& path) {
   return static_cast<double>(duration) / static_cast<double>(scale);
 }
 
+bool Mp4FileHoldsVideo(const std::string& path) {
+  if (FileSizeOf(path) < 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  Mp4Box moov;
+  if (!FindMp4Box(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov)) return false;
+  Mp4Box trak;
+  for (std::uint64_t at = moov.Content; at < moov.End; at = trak.End) {
+    if (!ReadMp4Box(fd, at, moov.End, trak)) return false;
+    Mp4Box mdia, hdlr;
+    if (!trak.Is("trak") || !FindMp4Box(fd, trak.Content, trak.End, "mdia", mdia) ||
+        !FindMp4Box(fd, mdia.Content, mdia.End, "hdlr", hdlr))
+      continue;
+    // Version and flags, a reserved word, then the handler's type.
+    char type[4];
+    if (hdlr.End - hdlr.Content >= 12 &&
+        ::pread(fd, type, 4, static_cast<off_t>(hdlr.Content + 8)) == 4 &&
+        std::string_view(type, 4) == "vide")
+      return true;
+  }
+  return false;
+}
+
+bool FileOps::Mp4HoldsVideo(const std::string& path) const {
+  return Mp4FileHoldsVideo(path);
+}
+
 std::optional<double> FileOps::Mp4Seconds(const std::string& path) const {
   return Mp4FileSeconds(path);
 }

@@ -20,6 +20,7 @@ class FileOps : public IFileOps {
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
   std::optional<double> Mp4Seconds(const std::string& path) const override;
+  bool Mp4HoldsVideo(const std::string& path) const override;
   bool MayTakeName(const std::string& path) const override;
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                             std::string& error) override;
@@ -45,5 +46,8 @@ bool IsCompleteMp4File(const std::string& path);
 
 // The duration in the movie header ("mvhd" in "moov") of an MP4 file.
 std::optional<double> Mp4FileSeconds(const std::string& path);
+
+// True when one of the MP4's tracks is a video track (its handler "vide").
+bool Mp4FileHoldsVideo(const std::string& path);
 
 }  // namespace tarnick

@@ -630,3 +630,43 @@ TEST_F(BatchWithFfmpeg, ThumbnailBeyondTheEncodersNameLimitLandsWhole) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// What ffmpeg itself writes: a picture track is found whatever comes first;
+// sound alone holds none.
+TEST(Mp4Tracks, RealFilesTellTheirVideoTrack) {
+  if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "no ffmpeg";
+  QTemporaryDir dir;
+  const QString both = dir.filePath("both.mp4"), sound = dir.filePath("sound.mp4");
+  ASSERT_EQ(QProcess::execute("ffmpeg", {"-hide_banner",
+                                         "-loglevel",
+                                         "error",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=duration=1",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "testsrc=duration=1:size=64x48",
+                                         "-map",
+                                         "0",
+                                         "-map",
+                                         "1",
+                                         "-c:v",
+                                         "mpeg4",
+                                         "-c:a",
+                                         "aac",
+                                         both}),
+            0);
+  ASSERT_EQ(QProcess::execute("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                         "sine=duration=1", "-c:a", "aac", sound}),
+            0);
+  EXPECT_TRUE(Mp4FileHoldsVideo(both.toStdString()));
+  EXPECT_FALSE(Mp4FileHoldsVideo(sound.toStdString()));
+}
+
+}  // namespace
+}  // namespace tarnick

@@ -571,3 +571,23 @@ TEST(BatchJob, StatesFollowTheTable) {
 
 }  // namespace
 }  // namespace tarnick
+
+namespace tarnick {
+namespace {
+
+// A whole MP4 of sound alone is no conversion: it fails and takes no name.
+TEST(BatchJob, OutputWithoutVideoFails) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi"};
+  w.soundOnly = {"/out/a.mp4"};
+  BatchResult r = w.RunAll();
+  EXPECT_TRUE(r.AnyPassFailed);
+  ASSERT_EQ(w.results.size(), 2u);
+  EXPECT_EQ(w.results[0].Failure, PassFailure::NoVideoOutput);
+  EXPECT_FALSE(w.Exists("/out/a.mp4"));
+  EXPECT_EQ(w.results[1].End, PassEnd::Done);
+  EXPECT_TRUE(w.Exists("/out/b.mp4"));
+}
+
+}  // namespace
+}  // namespace tarnick

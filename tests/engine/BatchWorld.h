@@ -43,6 +43,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   bool noOutputFolder = false;               // the output folder cannot be made
   std::set<std::string> publishFails;        // outputs that cannot be given their name
   std::map<std::string, double> seconds;     // how long an output plays (default 10 s)
+  std::set<std::string> soundOnly;           // outputs written without a video track
 
   // How a run ends; default: it writes its output and ends with 0. A run
   // for which `hangs` is true ends only when terminated.
@@ -289,6 +290,9 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   }
   bool IsCompleteMp4(const std::string& p) const override {
     return files.count(p) != 0 && broken.count(p) == 0 && broken.count(WorkOf(p)) == 0;
+  }
+  bool Mp4HoldsVideo(const std::string& p) const override {
+    return soundOnly.count(WorkOf(p)) == 0;
   }
   std::optional<double> Mp4Seconds(const std::string& p) const override {
     auto it = seconds.find(WorkOf(p));

@@ -27,6 +27,7 @@
 //                                 file prefix<output name>.1, writes the rest,
 //                                 waits for prefix<output name>.2, then ends
 //                                 (so a test sees each size, whatever the speed)
+//   FAKE_FFMPEG_SOUND_ONLY=1      the conversion's one track is a sound track
 //   FAKE_FFMPEG_STDERR_MB=n       conversion writes n MB of messages to its
 //                                 standard error, then converts as usual
 // Started under the name ffprobe (the link beside it), it stands in for the
@@ -279,7 +280,17 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   // ftyp (24 bytes), the mdat header (8), the data, moov at the end: its
   // header and what "-metadata" asked for, as ffmpeg keeps its tags there.
   const std::string tag = ValueOf(args, "-metadata");
-  const long moovSize = 16 + static_cast<long>(tag.size());
+  // One track, a picture's (a sound's with FAKE_FFMPEG_SOUND_ONLY=1).
+  auto box = [](const char* type, const std::string& payload) {
+    const unsigned long size = payload.size() + 8;
+    return std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                       static_cast<char>(size >> 8), static_cast<char>(size)} +
+           type + payload;
+  };
+  const std::string handler = Env("FAKE_FFMPEG_SOUND_ONLY") == "1" ? "soun" : "vide";
+  const std::string track =
+      box("trak", box("mdia", box("hdlr", std::string(8, '\0') + handler + std::string(13, '\0'))));
+  const long moovSize = 16 + static_cast<long>(track.size() + tag.size());
   const bool boxes = total >= 32 + moovSize;
   const bool noMoov = Env("FAKE_FFMPEG_NO_MOOV") == "1";
   const long bytes = boxes ? total - 32 - moovSize : total;
@@ -324,7 +335,7 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
     std::string moov{static_cast<char>(moovSize >> 24), static_cast<char>(moovSize >> 16),
                      static_cast<char>(moovSize >> 8), static_cast<char>(moovSize)};
     moov += "moov";
-    moov += std::string(8, '\0') + tag;
+    moov += track + std::string(8, '\0') + tag;
     if (noMoov) moov = std::string(static_cast<std::size_t>(moovSize), '\0');
     if (!writeAll(moov.data(), moov.size())) return failedWrite();
   }

@@ -221,5 +221,48 @@ TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
   EXPECT_FALSE(ops.Mp4Seconds(P("missing.mp4")).has_value());
 }
 
+// A video track is one whose handler says "vide", whichever track it is.
+TEST_F(FileOpsTest, Mp4VideoTrackByItsHandler) {
+  auto be = [](std::uint64_t v, int bytes) {
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  auto box = [&](const std::string& type, const std::string& payload) {
+    return be(payload.size() + 8, 4) + type + payload;
+  };
+  auto track = [&](const std::string& handler) {
+    return box("trak", box("tkhd", std::string(84, '\0')) +
+                           box("mdia", box("mdhd", std::string(24, '\0')) +
+                                           box("hdlr", std::string(8, '\0') + handler +
+                                                           std::string(13, '\0'))));
+  };
+  const std::string head = Box("ftyp", 16);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool video;
+  };
+  const std::vector<Case> cases{
+      {"sound then picture", head + box("moov", track("soun") + track("vide")) + Box("mdat", 9),
+       true},
+      {"sound alone", head + box("moov", box("mvhd", std::string(100, '\0')) + track("soun")),
+       false},
+      {"a track without its handler", head + box("moov", box("trak", box("mdia", ""))), false},
+      {"handler cut short", head + box("moov", box("trak", box("mdia", box("hdlr", "ab")))), false},
+      {"no index", head + Box("mdat", 40), false},
+  };
+  for (const Case& c : cases) {
+    const std::string p = P("v.mp4");
+    {
+      QFile f(QString::fromStdString(p));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+    }
+    EXPECT_EQ(ops.Mp4HoldsVideo(p), c.video) << c.name;
+  }
+  EXPECT_FALSE(ops.Mp4HoldsVideo(P("missing.mp4")));
+}
+
 }  // namespace
 }  // namespace tarnick
