@@ -75,7 +75,7 @@ std::string DefaultProgramPath() {
 
 std::string InfoPageAddress(std::string_view programPath) {
   std::string name = ExtractFileName(NativePathStyle, programPath);
-  std::string stem = ChangeFileExt(NativePathStyle, name, "");
+  std::string stem = WithExtension(NativePathStyle, name, "");
   return std::string(InfoPageHost) + "/info.php?pf=w&sn=" + stem;
 }
 

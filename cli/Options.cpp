@@ -12,7 +12,7 @@ namespace tarnick {
 namespace {
 
 int ParseInteger(const std::string& option, const std::string& value) {
-  auto n = TryStrToInt(value);
+  auto n = TryIntegerFromText(value);
   if (!n) throw UsageError(option + ": '" + value + "' is not an integer");
   return *n;
 }
@@ -59,7 +59,7 @@ VideoCodec ParseCodec(const std::string& option, const std::string& value) {
 }
 
 int ParseRate(const std::string& option, const std::string& value) {
-  if (auto hz = TryStrToInt(value))
+  if (auto hz = TryIntegerFromText(value))
     if (SampleRateRowOf(*hz) >= 0) return *hz;
   throw UsageError(option + ": '" + value + "' is not one of " + Joined(RateWords(), ", "));
 }

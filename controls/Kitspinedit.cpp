@@ -214,20 +214,20 @@ std::string TKitSpinEdit::NumberPart() const {
 }
 
 std::int32_t TKitSpinEdit::PeekValue() const {
-  return TryStrToInt(NumberPart()).value_or(FMinValue);
+  return TryIntegerFromText(NumberPart()).value_or(FMinValue);
 }
 
 std::int32_t TKitSpinEdit::GetValue() {
   std::string minText = std::to_string(FMinValue);
   if (FSuffix.empty()) {
     if (Text().empty()) SetText(minText);
-    if (auto v = TryStrToInt(Text())) return *v;
+    if (auto v = TryIntegerFromText(Text())) return *v;
     SetText(minText);
     return FMinValue;
   }
   std::string kept = NumberPart();
   if (kept.empty()) kept = minText;
-  if (auto v = TryStrToInt(kept)) {
+  if (auto v = TryIntegerFromText(kept)) {
     SetText(kept + FSuffix);
     return *v;
   }

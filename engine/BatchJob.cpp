@@ -63,7 +63,7 @@ void BatchJob::Start() {
     // Without its folder no file could be written: that is the one thing
     // to tell, not a failure per file.
     const std::string& folder = queue_.Plan().Settings.OutputFolder;
-    if (!files_.ForceDirectories(folder)) {
+    if (!files_.MakeFolders(folder)) {
       result_.OutputFolder = folder;
       queue_.Stop();
       Finish(BatchEnd::NoOutputFolder);

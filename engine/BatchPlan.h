@@ -50,7 +50,7 @@ class IFileOps : public IFileIdentity {
   virtual void Delete(const std::string& path) = 0;
   // Creates a folder with every missing parent. An empty name raises
   // Exception; false when it could not be created.
-  virtual bool ForceDirectories(const std::string& path) = 0;
+  virtual bool MakeFolders(const std::string& path) = 0;
   // Size in bytes, also while another process writes the file, taken
   // without opening it; -1 when it is no regular file.
   virtual std::int64_t FileSize(const std::string& path) const = 0;

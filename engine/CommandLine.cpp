@@ -115,12 +115,12 @@ std::string_view EncoderProgramName(PathStyle style) {
 
 std::string MakeOutputPath(PathStyle style, std::string_view outputFolder,
                            std::string_view sourcePath) {
-  std::string withExt = ChangeFileExt(style, sourcePath, OutputContainer().Extension);
+  std::string withExt = WithExtension(style, sourcePath, OutputContainer().Extension);
   return JoinPath(style, outputFolder, ExtractFileName(style, withExt));
 }
 
 std::string MakeSideThumbnailPath(PathStyle style, std::string_view outputPath) {
-  return ChangeFileExt(style, outputPath, SideThumbnailExtension);
+  return WithExtension(style, outputPath, SideThumbnailExtension);
 }
 
 std::string MakePreviewThumbnailPath(PathStyle style, std::string_view programFolder) {

@@ -17,9 +17,9 @@ class Exception : public std::runtime_error {
 
 // A text that is not a number; `Text` is that text, for words of another
 // language than the message's.
-class EConvertError : public Exception {
+class NumberTextError : public Exception {
  public:
-  explicit EConvertError(const std::string& message, std::string text = {})
+  explicit NumberTextError(const std::string& message, std::string text = {})
       : Exception(message), Text(std::move(text)) {}
   std::string Text;
 };

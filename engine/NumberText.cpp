@@ -16,7 +16,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::int32_t> TryStrToInt(std::string_view text) {
+std::optional<std::int32_t> TryIntegerFromText(std::string_view text) {
   std::size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
   bool negative = false;
@@ -58,9 +58,9 @@ std::string NotAnIntegerMessage(std::string_view text) {
   return FormatMessage("'%s' は整数ではありません", std::string(text));
 }
 
-std::int32_t StrToInt(std::string_view text) {
-  if (auto v = TryStrToInt(text)) return *v;
-  throw EConvertError(NotAnIntegerMessage(text), std::string(text));
+std::int32_t IntegerFromText(std::string_view text) {
+  if (auto v = TryIntegerFromText(text)) return *v;
+  throw NumberTextError(NotAnIntegerMessage(text), std::string(text));
 }
 
 }  // namespace tarnick

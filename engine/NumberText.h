@@ -10,11 +10,11 @@ namespace tarnick {
 // first, an optional sign, then decimal digits or "$"/"x"/"X"/"0x"/"0X" and
 // hexadecimal digits (at most 8 significant, the 32 bits taken as signed);
 // the whole text must be consumed. Nothing else is a number.
-std::optional<std::int32_t> TryStrToInt(std::string_view text);
+std::optional<std::int32_t> TryIntegerFromText(std::string_view text);
 
-// As above; a text that is not a number raises EConvertError with
+// As above; a text that is not a number raises NumberTextError with
 // "'%s' は整数ではありません".
-std::int32_t StrToInt(std::string_view text);
+std::int32_t IntegerFromText(std::string_view text);
 
 // The message of a text that is not a number.
 std::string NotAnIntegerMessage(std::string_view text);

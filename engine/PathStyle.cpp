@@ -55,7 +55,7 @@ std::string ExtractFilePath(PathStyle style, std::string_view path) {
   return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
-std::string ChangeFileExt(PathStyle style, std::string_view path, std::string_view ext) {
+std::string WithExtension(PathStyle style, std::string_view path, std::string_view ext) {
   std::string delims(PathDelimiters(style));
   delims += '.';
   auto at = LastDelimiter(style, path, delims);

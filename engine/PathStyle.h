@@ -42,7 +42,7 @@ std::string ExtractFilePath(PathStyle style, std::string_view path);
 
 // Replaces the extension (from the last "." after the last separator) with
 // `ext`, or appends `ext` when there is none.
-std::string ChangeFileExt(PathStyle style, std::string_view path, std::string_view ext);
+std::string WithExtension(PathStyle style, std::string_view path, std::string_view ext);
 
 // The folder of a program path without its trailing separator; a root keeps
 // it (C:\Tools\a.exe gives C:\Tools, C:\a.exe gives C:\, /a gives /).

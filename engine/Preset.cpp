@@ -33,7 +33,7 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit) {
 namespace {
 
 int ReadNumber(const std::string& column, std::string_view unit) {
-  return StrToInt(NumberBeforeUnit(column, unit));
+  return IntegerFromText(NumberBeforeUnit(column, unit));
 }
 
 // Size: exact match against the table's texts, else unchanged.
@@ -104,7 +104,7 @@ AppliedPreset ApplyPreset(const Preset& preset, ConversionSettings settings) {
   AppliedPreset applied{std::move(settings), std::nullopt};
   try {
     TakeColumns(preset, applied.Settings);
-  } catch (const EConvertError& e) {
+  } catch (const NumberTextError& e) {
     applied.Error = e;
   }
   // The numbers as the controls hold them.

@@ -65,7 +65,7 @@ std::string NumberBeforeUnit(std::string_view column, std::string_view unit);
 // one that is not a number, and that column's error.
 struct AppliedPreset {
   ConversionSettings Settings;
-  std::optional<EConvertError> Error;
+  std::optional<NumberTextError> Error;
 };
 
 // The preset's size, codec, frame rate, bit rates and sample rate over

@@ -52,7 +52,7 @@ struct KeyForm {
 // A whole number as the shared rule reads it.
 template <auto F>
 constexpr KeyForm Number{[](StoredSettings& v, const std::string& text) {
-                           if (auto n = TryStrToInt(text)) Field(v, F) = *n;
+                           if (auto n = TryIntegerFromText(text)) Field(v, F) = *n;
                          },
                          [](const StoredSettings& v) { return std::to_string(Field(v, F)); }};
 
@@ -60,7 +60,7 @@ constexpr KeyForm Number{[](StoredSettings& v, const std::string& text) {
 template <void (*Set)(ConversionSettings&, int), int (*Row)(const ConversionSettings&)>
 constexpr KeyForm TableRow{
     [](StoredSettings& v, const std::string& text) {
-      if (auto n = TryStrToInt(text)) Set(v.Conversion, *n);
+      if (auto n = TryIntegerFromText(text)) Set(v.Conversion, *n);
     },
     [](const StoredSettings& v) { return std::to_string(Row(v.Conversion)); }};
 
@@ -68,7 +68,7 @@ constexpr KeyForm TableRow{
 template <auto F>
 constexpr KeyForm Flag{
     [](StoredSettings& v, const std::string& text) {
-      if (auto n = TryStrToInt(text)) Field(v, F) = *n != 0;
+      if (auto n = TryIntegerFromText(text)) Field(v, F) = *n != 0;
     },
     [](const StoredSettings& v) { return std::string(Field(v, F) ? "1" : "0"); }};
 
@@ -104,8 +104,8 @@ constexpr SettingsKey SettingsKeys[] = {
 
 // The stored preset over the value read so far. The preset list's own rule
 // first: a position outside it selects nothing.
-std::optional<EConvertError> ApplyStoredPreset(StoredSettings& s,
-                                               const std::vector<std::string>& lines) {
+std::optional<NumberTextError> ApplyStoredPreset(StoredSettings& s,
+                                                 const std::vector<std::string>& lines) {
   const int count = static_cast<int>(lines.size());
   if (s.PresetIndex < 0 || s.PresetIndex > count) s.PresetIndex = -1;
   if (lines.empty()) return std::nullopt;

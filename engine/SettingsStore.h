@@ -49,7 +49,7 @@ std::string SettingsFilePath(PathStyle style, std::string_view programFolder);
 // window's place, the preset's columns before that one) and its error.
 struct SettingsLoad {
   StoredSettings Settings;
-  std::optional<EConvertError> Error;
+  std::optional<NumberTextError> Error;
   // The file is there but was not read (see ISettingsFile::Unread): the
   // values before stand, and the file must not be saved over.
   std::string Unread;

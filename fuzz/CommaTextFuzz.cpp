@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(SampleRateRowOf(s.SampleRateHz) >= 0);
   if (!applied.Error) {
     FUZZ_CHECK(s.FrameRate ==
-               std::clamp(StrToInt(NumberBeforeUnit(preset.Column(ColFrameRate), "fps")),
+               std::clamp(IntegerFromText(NumberBeforeUnit(preset.Column(ColFrameRate), "fps")),
                           MinFrameRate, MaxFrameRate));
     FUZZ_CHECK(s.AudioKbps ==
-               std::clamp(StrToInt(NumberBeforeUnit(preset.Column(ColAudioKbps), "kbps")),
+               std::clamp(IntegerFromText(NumberBeforeUnit(preset.Column(ColAudioKbps), "kbps")),
                           MinAudioKbps, MaxAudioKbps));
   }
   return 0;

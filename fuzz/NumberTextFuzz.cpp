@@ -44,15 +44,15 @@ bool HasNumberShape(std::string_view t) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarnick;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::optional<std::int32_t> value = TryStrToInt(text);
+  const std::optional<std::int32_t> value = TryIntegerFromText(text);
   // Something that is no number by its shape is never taken as one.
   if (value) FUZZ_CHECK(HasNumberShape(text));
 
   bool raised = false;
   try {
-    const std::int32_t strict = StrToInt(text);
+    const std::int32_t strict = IntegerFromText(text);
     FUZZ_CHECK(value && strict == *value);
-  } catch (const EConvertError& e) {
+  } catch (const NumberTextError& e) {
     raised = true;
     // what() is a C string: a text with a NUL byte is cut there.
     FUZZ_CHECK(std::string(e.what()) == std::string(NotAnIntegerMessage(text).c_str()));
@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (value) {
     // Its decimal and hexadecimal texts give the same number back.
-    FUZZ_CHECK(TryStrToInt(std::to_string(*value)) == value);
+    FUZZ_CHECK(TryIntegerFromText(std::to_string(*value)) == value);
     char hex[16];
     std::snprintf(hex, sizeof hex, "$%X", static_cast<unsigned>(*value));
-    FUZZ_CHECK(TryStrToInt(hex) == value);
-    FUZZ_CHECK(TryStrToInt("  " + std::to_string(*value)) == value);
+    FUZZ_CHECK(TryIntegerFromText(hex) == value);
+    FUZZ_CHECK(TryIntegerFromText("  " + std::to_string(*value)) == value);
   }
   return 0;
 }

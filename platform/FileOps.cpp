@@ -128,7 +128,7 @@ void FileOps::Delete(const std::string& path) {
   if (!path.empty()) ::unlink(path.c_str());
 }
 
-bool FileOps::ForceDirectories(const std::string& path) {
+bool FileOps::MakeFolders(const std::string& path) {
   if (path.empty()) throw Exception("フォルダを作成できません");
   // By bytes: the folder's name need not be valid UTF-8.
   std::error_code error;

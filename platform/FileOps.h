@@ -16,7 +16,7 @@ class FileOps : public IFileOps {
  public:
   bool Exists(const std::string& path) const override;
   void Delete(const std::string& path) override;
-  bool ForceDirectories(const std::string& path) override;
+  bool MakeFolders(const std::string& path) override;
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
   std::optional<double> Mp4Seconds(const std::string& path) const override;

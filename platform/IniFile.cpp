@@ -352,7 +352,7 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
                                   std::int32_t fallback) const {
   auto value = ReadText(section, key);
   if (!value) return fallback;
-  return TryStrToInt(*value).value_or(fallback);
+  return TryIntegerFromText(*value).value_or(fallback);
 }
 
 void IniFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {

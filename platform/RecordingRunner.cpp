@@ -98,7 +98,7 @@ void DryFileOps::Delete(const std::string& path) {
   made_.erase(path);
 }
 
-bool DryFileOps::ForceDirectories(const std::string& path) {
+bool DryFileOps::MakeFolders(const std::string& path) {
   // It could be made when the nearest folder that is there may be written.
   namespace fs = std::filesystem;
   std::error_code error;

@@ -41,7 +41,7 @@ class DryFileOps : public IFileOps {
   FileIdentity Identify(const std::string& path) const override;
   bool Exists(const std::string& path) const override;
   void Delete(const std::string& path) override;
-  bool ForceDirectories(const std::string& path) override;
+  bool MakeFolders(const std::string& path) override;
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
   bool MayTakeName(const std::string& path) const override;

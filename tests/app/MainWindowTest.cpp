@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, FailingPresetStopsTheLoadAndShowsTheError) {
   EXPECT_TRUE(w->Sources().empty());
   // The next activation tries again from the start, without showing the
   // same failure again (its box's closing is an activation too).
-  EXPECT_THROW(w->FormActivate(), EConvertError);
+  EXPECT_THROW(w->FormActivate(), NumberTextError);
   QEvent again(QEvent::WindowActivate);
   QApplication::sendEvent(w.get(), &again);
   EXPECT_EQ(dialogs.Boxes.size(), 1u);

@@ -278,7 +278,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   void Delete(const std::string& p) override {
     if (files.erase(p)) log.push_back("delete " + p);
   }
-  bool ForceDirectories(const std::string& p) override {
+  bool MakeFolders(const std::string& p) override {
     if (p.empty()) throw Exception("empty folder name");
     return !noOutputFolder;
   }

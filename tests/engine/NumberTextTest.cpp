@@ -29,7 +29,7 @@ TEST(NumberText, Numbers) {
       {"-2147483648", INT32_MIN},
   };
   for (const auto& [text, value] : cases) {
-    auto v = TryStrToInt(text);
+    auto v = TryIntegerFromText(text);
     ASSERT_TRUE(v.has_value()) << text;
     EXPECT_EQ(*v, value) << text;
   }
@@ -40,18 +40,18 @@ TEST(NumberText, NotNumbers) {
                            "x",    "64px", "64 ",        "29.97",      "30 ",         "1e3",
                            "\t5",  "$1G",  "$100000000", "2147483648", "-2147483649", "99999999999",
                            "0x-1", "--1",  "+-1",        "٣"}) {
-    EXPECT_FALSE(TryStrToInt(text).has_value()) << "[" << text << "]";
+    EXPECT_FALSE(TryIntegerFromText(text).has_value()) << "[" << text << "]";
   }
 }
 
 TEST(NumberText, ErrorMessageCarriesTheText) {
   try {
-    StrToInt("29.97");
+    IntegerFromText("29.97");
     FAIL();
-  } catch (const EConvertError& e) {
+  } catch (const NumberTextError& e) {
     EXPECT_EQ(e.Message(), "'29.97' は整数ではありません");
   }
-  EXPECT_THROW(StrToInt(""), EConvertError);
+  EXPECT_THROW(IntegerFromText(""), NumberTextError);
   EXPECT_EQ(NotAnIntegerMessage(""), "'' は整数ではありません");
 }
 

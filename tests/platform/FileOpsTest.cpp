@@ -45,12 +45,12 @@ TEST_F(FileOpsTest, ExistsAndDelete) {
 
 TEST_F(FileOpsTest, ForceDirectoriesMakesEveryParent) {
   std::string deep = P("x/y y/z");
-  EXPECT_TRUE(ops.ForceDirectories(deep));
+  EXPECT_TRUE(ops.MakeFolders(deep));
   EXPECT_TRUE(QFileInfo(QString::fromStdString(deep)).isDir());
-  EXPECT_TRUE(ops.ForceDirectories(deep));  // already there
-  EXPECT_THROW(ops.ForceDirectories(""), Exception);
+  EXPECT_TRUE(ops.MakeFolders(deep));  // already there
+  EXPECT_THROW(ops.MakeFolders(""), Exception);
   std::string file = Make("plain", 1);
-  EXPECT_FALSE(ops.ForceDirectories(file + "/sub"));
+  EXPECT_FALSE(ops.MakeFolders(file + "/sub"));
 }
 
 TEST_F(FileOpsTest, SizesIncludingAFileStillBeingWritten) {

@@ -13,7 +13,7 @@ namespace tarnick::testsupport {
 struct NoFileOps : IFileOps {
   bool Exists(const std::string&) const override { return false; }
   void Delete(const std::string&) override {}
-  bool ForceDirectories(const std::string&) override { return true; }
+  bool MakeFolders(const std::string&) override { return true; }
   std::int64_t FileSize(const std::string&) const override { return -1; }
   bool IsCompleteMp4(const std::string&) const override { return false; }
   bool MayTakeName(const std::string&) const override { return true; }
