@@ -446,7 +446,7 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
     }
     if (source == "/v/bad.avi") return UnreadableSource("Invalid data found");
     SourceProbe p = video(source);
-    if (source == "/v/b.avi") p.Interlaced = true;
+    if (source == "/v/b.avi") p.Fields = FieldOrder::Interlaced;
     return p;
   };
   BatchResult r = w.RunAll();
@@ -458,7 +458,7 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
   ASSERT_EQ(w.conversions.size(), 4u);
   for (const EncoderRun& run : w.conversions) {
     EXPECT_EQ(run.Probe.Verdict, ProbeVerdict::Video);
-    EXPECT_EQ(run.Probe.Interlaced, run.Source == "/v/b.avi");
+    EXPECT_EQ(run.Probe.Fields == FieldOrder::Interlaced, run.Source == "/v/b.avi");
   }
   for (auto& run : w.runs) EXPECT_EQ(run->Asked.Probe.Verdict, ProbeVerdict::Video);
   ASSERT_EQ(w.results.size(), 8u);

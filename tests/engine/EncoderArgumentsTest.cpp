@@ -13,6 +13,12 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// BT.601 values, limited range, and tags that say so: what an SD player
+// decodes.
+const std::string Sd = ":in_color_matrix=bt601:out_color_matrix=bt601:out_range=tv";
+const std::string Tagged =
+    ",setparams=range=tv:color_primaries=smpte170m:color_trc=smpte170m:colorspace=smpte170m";
+
 EncoderList Without(std::initializer_list<const char*> names) {
   EncoderList l;
   for (const char* n : {"libx264", "mpeg4", "libxvid", "aac", "libfaac"}) l.Names.insert(n);
@@ -232,10 +238,12 @@ TEST(EncoderArguments, ThumbnailLinesAreOnePictureThatOverwrites) {
   // "-update 1": a "%" in the name is no frame number pattern.
   EXPECT_EQ(Thumbnail(EncoderRunKind::PreviewThumbnail, "/v/a.avi", "/opt/t/_thumb.jpg"),
             (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "5", "-vframes", "1", "-vf",
-                  "scale=80:60,setsar=1", "-an", "-update", "1", "-y", "/opt/t/_thumb.jpg"}));
+                  "fps=30:start_time=0,scale=80:60" + Sd + Tagged + ",setsar=1", "-an", "-update",
+                  "1", "-y", "/opt/t/_thumb.jpg"}));
   EXPECT_EQ(Thumbnail(EncoderRunKind::SideThumbnail, "/v/a.avi", "/out/a.jpg", 7),
             (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "7", "-vframes", "1", "-vf",
-                  "scale=160:120,setsar=1", "-an", "-update", "1", "-y", "/out/a.jpg"}));
+                  "fps=30:start_time=0,scale=160:120" + Sd + Tagged + ",setsar=1", "-an", "-update",
+                  "1", "-y", "/out/a.jpg"}));
 }
 
 // Paths are never read as options: a source named like one stays a path.
@@ -268,7 +276,8 @@ TEST(EncoderArguments, NearestAacRate) {
 namespace tarnick {
 namespace {
 
-SourceProbe Found(double w, double h, Rational rate = {30, 1}, bool interlaced = false) {
+SourceProbe Found(double w, double h, Rational rate = {30, 1},
+                  FieldOrder fields = FieldOrder::Progressive) {
   SourceProbe p;
   p.Verdict = ProbeVerdict::Video;
   p.VideoStream = 0;
@@ -276,13 +285,13 @@ SourceProbe Found(double w, double h, Rational rate = {30, 1}, bool interlaced =
   p.DisplayWidth = w;
   p.DisplayHeight = h;
   p.FrameRate = rate;
-  p.Interlaced = interlaced;
+  p.Fields = fields;
   p.DurationSeconds = 10;
   return p;
 }
 
-// The picture keeps its shape inside the frame: the largest even size of
-// the display shape that fits.
+// The picture keeps its shape inside the frame as it is shown: the largest
+// even size of the display shape that fits.
 TEST(PictureShape, FitInsideTheFrame) {
   struct Case {
     const char* name;
@@ -301,22 +310,86 @@ TEST(PictureShape, FitInsideTheFrame) {
       {"a sliver", 10000, 1, {160, 120}, {160, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(FitInside(c.w, c.h, c.frame), c.fit) << c.name;
+
+  // The TV frame is shown 16:9: its pixels are 32:27 wide.
+  const std::vector<Case> tv{
+      {"16:9", 1920, 1080, {720, 480}, {720, 480}},
+      {"anamorphic DVD", 720.0 * 32 / 27, 480, {720, 480}, {720, 480}},
+      {"4:3", 640, 480, {720, 480}, {540, 480}},
+      {"film", 1920, 800, {720, 480}, {720, 356}},
+      {"phone", 1080, 1920, {720, 480}, {228, 480}},
+  };
+  EXPECT_EQ(FrameSampleAspect({720, 480}), (Rational{32, 27}));
+  for (PictureSize square : {PictureSize{480, 272}, PictureSize{368, 208}, PictureSize{320, 240},
+                             PictureSize{160, 120}, PictureSize{640, 480}})
+    EXPECT_EQ(FrameSampleAspect(square), (Rational{1, 1})) << square.Width;
+  for (const Case& c : tv)
+    EXPECT_EQ(FitInside(c.w, c.h, c.frame, FrameSampleAspect(c.frame).Value()), c.fit) << c.name;
 }
 
 TEST(PictureShape, FilterChainDeinterlacesChangesTheRateFitsAndPads) {
   const Rational fifteen{15, 1};
   EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, false),
-            "fps=15,scale=320:180,setsar=1,pad=320:240:0:30:black");
-  EXPECT_EQ(PictureFilter(Found(1080, 1920), {480, 272}, &fifteen, false),
-            "fps=15,scale=154:272,setsar=1,pad=480:272:162:0:black");
-  // Fields are woven into frames before the rate and the size change.
+            "fps=15:start_time=0,scale=320:180" + Sd + Tagged + ",setsar=1,pad=320:240:0:30:black");
   EXPECT_EQ(
-      PictureFilter(Found(720.0 * 32 / 27, 480, {30000, 1001}, true), {720, 480}, nullptr, false),
-      "bwdif=mode=send_frame,scale=720:406,setsar=1,pad=720:480:0:36:black");
+      PictureFilter(Found(1080, 1920), {480, 272}, &fifteen, false),
+      "fps=15:start_time=0,scale=154:272" + Sd + Tagged + ",setsar=1,pad=480:272:162:0:black");
+  // Fields, told or not (DV tells none), become frames of their own before
+  // the rate and the size change; a frame that says it is whole passes.
+  for (FieldOrder fields : {FieldOrder::Interlaced, FieldOrder::Unknown})
+    EXPECT_EQ(PictureFilter(Found(720.0 * 32 / 27, 480, {30000, 1001}, fields), {480, 272}, nullptr,
+                            false),
+              "bwdif=mode=send_field:deint=interlaced,scale=480:270" + Sd + Tagged +
+                  ",setsar=1,pad=480:272:0:0:black");
+  // The TV frame is anamorphic 16:9; a 4:3 picture stands in it with bars.
+  EXPECT_EQ(PictureFilter(Found(720.0 * 32 / 27, 480), {720, 480}, nullptr, false),
+            "scale=720:480" + Sd + Tagged + ",setsar=32/27");
+  EXPECT_EQ(PictureFilter(Found(640, 480), {720, 480}, nullptr, false),
+            "scale=540:480" + Sd + Tagged + ",setsar=32/27,pad=720:480:90:0:black");
   // Filling the frame, as asked for.
   EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, true),
-            "fps=15,scale=320:240,setsar=1");
-  EXPECT_EQ(PictureFilter(Found(640, 480), {320, 240}, nullptr, false), "scale=320:240,setsar=1");
+            "fps=15:start_time=0,scale=320:240" + Sd + Tagged + ",setsar=1");
+  EXPECT_EQ(PictureFilter(Found(640, 480), {320, 240}, nullptr, false),
+            "scale=320:240" + Sd + Tagged + ",setsar=1");
+}
+
+// Every picture leaves in BT.601 (limited range): HD colours are
+// converted, full range is brought to limited, RGB takes the BT.601
+// matrix, and HDR is tone-mapped from linear light.
+TEST(PictureShape, ColoursForAnSdPlayer) {
+  struct Case {
+    const char* name;
+    ColourMatrix matrix;
+    bool fullRange;
+    Transfer light;
+    std::string step;
+  };
+  const std::string toSd = ":out_color_matrix=bt601:out_range=tv";
+  const std::string toneMapped =
+      ":t=linear:npl=100,format=gbrpf32le,zscale=p=170m,tonemap=tonemap=mobius:desat=0,"
+      "zscale=t=170m:m=170m:r=limited,format=yuv420p";
+  const std::vector<Case> cases{
+      {"SD", ColourMatrix::Bt601, false, Transfer::Sdr, "scale=320:240" + Sd},
+      {"HD", ColourMatrix::Bt709, false, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt709" + toSd},
+      {"full-range camera", ColourMatrix::Bt601, true, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt601:in_range=full" + toSd},
+      {"screen in RGB", ColourMatrix::Rgb, true, Transfer::Sdr, "scale=320:240" + toSd},
+      {"UHD", ColourMatrix::Bt2020, false, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt2020" + toSd},
+      {"HDR10", ColourMatrix::Bt2020, false, Transfer::Pq,
+       "zscale=w=320:h=240:tin=smpte2084:min=2020_ncl:pin=2020:rin=limited" + toneMapped},
+      {"HLG", ColourMatrix::Bt2020, false, Transfer::Hlg,
+       "zscale=w=320:h=240:tin=arib-std-b67:min=2020_ncl:pin=2020:rin=limited" + toneMapped},
+  };
+  for (const Case& c : cases) {
+    SourceProbe p = Found(640, 480);
+    p.Matrix = c.matrix;
+    p.FullRange = c.fullRange;
+    p.Light = c.light;
+    EXPECT_EQ(PictureFilter(p, {320, 240}, nullptr, false), c.step + Tagged + ",setsar=1")
+        << c.name;
+  }
 }
 
 TEST(PictureShape, OutputRateKeepsTheNtscForm) {
@@ -373,7 +446,8 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
   EXPECT_EQ(after("-map"), "0:2");
   EXPECT_NE(std::find(got.begin(), got.end(), "0:4"), got.end());
   EXPECT_EQ(after("-map_chapters"), "-1");
-  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:270,setsar=1,pad=480:272:0:0:black");
+  EXPECT_EQ(after("-vf"), "fps=30000/1001:start_time=0,scale=480:270" + Sd + Tagged +
+                              ",setsar=1,pad=480:272:0:0:black");
   EXPECT_EQ(after("-level"), "2.1");
   EXPECT_EQ(after("-maxrate"), "768k");
   EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
@@ -392,7 +466,7 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
   // Stretched, the frame is filled and shown in the table's shape.
   r.Settings.Stretch = true;
   got = BuildEncoderArguments(r, Without({}));
-  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:272,setsar=1");
+  EXPECT_EQ(after("-vf"), "fps=30000/1001:start_time=0,scale=480:272" + Sd + Tagged + ",setsar=1");
   EXPECT_EQ(after("-aspect"), "16:9");
 }
 
@@ -406,10 +480,11 @@ TEST(EncoderArguments, ThumbnailPastTheEndTakesTheLastPicture) {
   r.Settings.ThumbnailSecond = 5;
   r.Probe = Found(1920, 1080);
   r.Probe.DurationSeconds = 2.0;
-  EXPECT_EQ(BuildEncoderArguments(r, Without({})),
-            (Args{"-i", "/v/a.mp4", "-map", "0:0", "-f", "image2", "-ss", "1.000", "-vf",
-                  "scale=160:90,setsar=1,pad=160:120:0:14:black", "-an", "-update", "1", "-y",
-                  "/out/a.jpg"}));
+  EXPECT_EQ(
+      BuildEncoderArguments(r, Without({})),
+      (Args{"-i", "/v/a.mp4", "-map", "0:0", "-f", "image2", "-ss", "1.000", "-vf",
+            "fps=30:start_time=0,scale=160:90" + Sd + Tagged + ",setsar=1,pad=160:120:0:14:black",
+            "-an", "-update", "1", "-y", "/out/a.jpg"}));
   r.Probe.DurationSeconds = 0.5;
   Args got = BuildEncoderArguments(r, Without({}));
   EXPECT_EQ(got[7], "0.000");

@@ -390,7 +390,8 @@ int Probe(const std::vector<std::string>& args) {
   } else if (is("probe:still")) {
     std::printf(R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "mjpeg",
   "width": 320, "height": 240, "r_frame_rate": "25/1", "avg_frame_rate": "25/1",
-  "disposition": {"default": 0, "attached_pic": 0}}], "format": {"format_name": "jpeg_pipe"}})"
+  "nb_read_packets": "1", "disposition": {"default": 0, "attached_pic": 0}}],
+  "format": {"format_name": "jpeg_pipe"}})"
                 "\n");
   } else {
     std::printf("{\"streams\": [%s, ", video);
