@@ -217,7 +217,8 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   if (fail == "1" || (!fail.empty() && out.find(fail) != std::string::npos) ||
       (!failName.empty() && args[1].size() >= failName.size() &&
        args[1].compare(args[1].size() - failName.size(), failName.size(), failName) == 0)) {
-    std::fprintf(stderr, "fake encoder: failing as asked\n");
+    // As ffmpeg does, its closing words after the cause.
+    std::fprintf(stderr, "fake encoder: failing as asked\nConversion failed!\n");
     return 1;
   }
   if (!MayOverwrite(args, out)) return 1;
