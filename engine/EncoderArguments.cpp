@@ -148,6 +148,13 @@ Rational OutputFrameRate(int asked, const SourceProbe& probe) {
 
 namespace {
 
+// Seconds to the microsecond, as a filter reads them.
+std::string StartText(const SourceProbe& probe) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", probe.VideoStartSeconds);
+  return text;
+}
+
 // The matrix's name for swscale.
 std::string_view ScaleMatrix(ColourMatrix m) {
   switch (m) {
@@ -188,7 +195,7 @@ std::string ToneMapSteps(const SourceProbe& probe, PictureSize fit) {
          ":tin=" + transfer + ":min=" + matrix +
          ":pin=2020:rin=" + (probe.FullRange ? "full" : "limited") +
          ":t=linear:npl=100,format=gbrpf32le,zscale=p=170m,tonemap=tonemap=mobius:desat=0,"
-         "zscale=t=170m:m=170m:r=limited,format=yuv420p";
+         "zscale=t=601:m=170m:r=limited,format=yuv420p";
 }
 
 }  // namespace
@@ -200,12 +207,13 @@ std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rat
     if (!f.empty()) f += ',';
     f += step;
   };
+  // The first frame is the start, on the rate's grid.
+  if (probe.VideoStartSeconds > 0) add("setpts=PTS-" + StartText(probe) + "/TB");
   // Fields are made frames before any scaling would blend them, each field
   // a frame of its own so that 50i and 60i keep their motion; a frame that
   // says it is whole passes untouched (DV tells no field order).
   if (probe.Fields != FieldOrder::Progressive) add("bwdif=mode=send_field:deint=interlaced");
-  // From the file's start: a picture that starts after its sound begins
-  // with its first frame held.
+  // From the start: no frame before it, the first one there.
   if (rate) add("fps=" + rate->Text() + ":start_time=0");
   const Rational sar = stretch ? Rational{1, 1} : FrameSampleAspect(frame);
   const PictureSize fit =

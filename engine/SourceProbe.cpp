@@ -1,5 +1,6 @@
 #include "engine/SourceProbe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -143,6 +144,8 @@ SourceProbe DescribeSource(const ProbedSource& source) {
   // The average tells a variable rate's real pace; the base rate is what
   // is left when a container does not tell it.
   p.FrameRate = video->AverageRate.Valid() ? video->AverageRate : video->BaseRate;
+  if (video->StartSeconds && source.StartSeconds)
+    p.VideoStartSeconds = std::max(0.0, *video->StartSeconds - *source.StartSeconds);
   p.Matrix = MatrixOf(*video);
   const std::string& order = video->FieldOrder;
   if (order == "tt" || order == "bb" || order == "tb" || order == "bt")

@@ -43,6 +43,7 @@ struct ProbedStream {
   long long Frames = -1;                  // nb_frames where told
   long long ReadPackets = -1;             // of the first few the probe reads (nb_read_packets)
   std::optional<double> DurationSeconds;  // the stream's own length, where told
+  std::optional<double> StartSeconds;     // its first time stamp (start_time)
   int Channels = 0;                       // of a sound stream
 };
 
@@ -51,6 +52,8 @@ struct ProbedSource {
   std::string Format;  // format_name, "mov,mp4,m4a,3gp,3g2,mj2", "jpeg_pipe" ...
   std::optional<double> DurationSeconds;
   std::vector<ProbedStream> Streams;
+  // The earliest stream's start, where ffmpeg's time is 0.
+  std::optional<double> StartSeconds = std::nullopt;
 };
 
 // How the picture's frames are made of fields, as far as the probe tells.
@@ -89,6 +92,9 @@ struct SourceProbe {
   double DisplayWidth = 0;
   double DisplayHeight = 0;
   Rational FrameRate;  // invalid when unknown
+  // Where the picture's first frame is on the encoder's timeline (the
+  // file's start is 0): after it when the sound starts earlier.
+  double VideoStartSeconds = 0;
   FieldOrder Fields = FieldOrder::Progressive;
   // The picture's colours: its matrix (where it tells none, BT.709 from HD
   // sizes up, else BT.601), full or limited range, and the transfer.

@@ -37,6 +37,14 @@ std::optional<double> SecondsOf(const QJsonValue& value) {
   return seconds;
 }
 
+// A time stamp, which may be before zero.
+std::optional<double> SignedSecondsOf(const QJsonValue& value) {
+  bool ok = false;
+  const double seconds = value.toString().toDouble(&ok);
+  if (!ok || !std::isfinite(seconds)) return std::nullopt;
+  return seconds;
+}
+
 // "00:00:06.023000000", as Matroska's DURATION tag reads.
 std::optional<double> ClockSecondsOf(const QJsonValue& value) {
   const QStringList parts = value.toString().split(':');
@@ -72,6 +80,7 @@ ProbedStream StreamOf(const QJsonObject& o) {
   if (counted) s.Frames = frames;
   const long long read = o.value("nb_read_packets").toString().toLongLong(&counted);
   if (counted) s.ReadPackets = read;
+  s.StartSeconds = SignedSecondsOf(o.value("start_time"));
   // Matroska tells a stream's length only as a tag.
   s.DurationSeconds = SecondsOf(o.value("duration"));
   if (!s.DurationSeconds)
@@ -132,6 +141,7 @@ SourceProbe ReadProbeReport(const QByteArray& json) {
   source.Format = format.value("format_name").toString().toStdString();
   const std::optional<double> duration = SecondsOf(format.value("duration"));
   if (duration && *duration > 0) source.DurationSeconds = duration;
+  source.StartSeconds = SignedSecondsOf(format.value("start_time"));
   for (const QJsonValue& stream : root.value("streams").toArray())
     source.Streams.push_back(StreamOf(stream.toObject()));
   return DescribeSource(source);

@@ -341,6 +341,11 @@ TEST(PictureShape, FilterChainDeinterlacesChangesTheRateFitsAndPads) {
                             false),
               "bwdif=mode=send_field:deint=interlaced,scale=480:270" + Sd + Tagged +
                   ",setsar=1,pad=480:272:0:0:black");
+  // A picture that starts after its sound starts the output.
+  SourceProbe late = Found(640, 480);
+  late.VideoStartSeconds = 0.0213333;
+  EXPECT_EQ(PictureFilter(late, {320, 240}, &fifteen, false),
+            "setpts=PTS-0.021333/TB,fps=15:start_time=0,scale=320:240" + Sd + Tagged + ",setsar=1");
   // The TV frame is anamorphic 16:9; a 4:3 picture stands in it with bars.
   EXPECT_EQ(PictureFilter(Found(720.0 * 32 / 27, 480), {720, 480}, nullptr, false),
             "scale=720:480" + Sd + Tagged + ",setsar=32/27");
@@ -367,7 +372,7 @@ TEST(PictureShape, ColoursForAnSdPlayer) {
   const std::string toSd = ":out_color_matrix=bt601:out_range=tv";
   const std::string toneMapped =
       ":t=linear:npl=100,format=gbrpf32le,zscale=p=170m,tonemap=tonemap=mobius:desat=0,"
-      "zscale=t=170m:m=170m:r=limited,format=yuv420p";
+      "zscale=t=601:m=170m:r=limited,format=yuv420p";
   const std::vector<Case> cases{
       {"SD", ColourMatrix::Bt601, false, Transfer::Sdr, "scale=320:240" + Sd},
       {"HD", ColourMatrix::Bt709, false, Transfer::Sdr,

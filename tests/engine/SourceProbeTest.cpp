@@ -173,6 +173,15 @@ TEST(SourceProbe, DisplayShapeRateAndFields) {
     EXPECT_DOUBLE_EQ(p.DisplayHeight, c.height) << c.name;
   }
 
+  // A TV recording's sound starts a little before its picture.
+  ProbedStream late = Video(0, 1920, 1080);
+  late.StartSeconds = 601.4;
+  ProbedStream early = Audio(1, false);
+  early.StartSeconds = 601.378667;
+  EXPECT_NEAR(DescribeSource({"mpegts", 3, {late, early}, 601.378667}).VideoStartSeconds, 0.021333,
+              1e-9);
+  EXPECT_EQ(DescribeSource({"mpegts", 3, {late, early}}).VideoStartSeconds, 0);
+
   ProbedStream vfr = Video(0, 640, 480);
   vfr.AverageRate = {2700, 113};
   vfr.BaseRate = {30, 1};

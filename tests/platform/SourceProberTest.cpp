@@ -74,12 +74,14 @@ TEST(SourceProber, ReadsTheReport) {
     {"index": 1, "codec_type": "video", "codec_name": "hevc", "width": 3840, "height": 2160,
      "pix_fmt": "yuv420p10le", "color_space": "bt2020nc", "color_transfer": "smpte2084",
      "field_order": "progressive", "r_frame_rate": "24/1", "avg_frame_rate": "24/1",
-     "disposition": {"default": 0}, "tags": {"DURATION": "01:02:03.500000000"}}],
-    "format": {"format_name": "matroska,webm", "duration": "3723.5"}})");
+     "start_time": "0.080000", "disposition": {"default": 0},
+     "tags": {"DURATION": "01:02:03.500000000"}}],
+    "format": {"format_name": "matroska,webm", "duration": "3723.5", "start_time": "0.000000"}})");
   EXPECT_EQ(film.VideoStream, 1);
   EXPECT_EQ(film.Matrix, ColourMatrix::Bt2020);
   EXPECT_EQ(film.Light, Transfer::Pq);
   EXPECT_EQ(film.Fields, FieldOrder::Progressive);
+  EXPECT_DOUBLE_EQ(film.VideoStartSeconds, 0.08);
 
   for (const char* bad : {"", "not json", "[1, 2]", "{\"streams\": "}) {
     const SourceProbe p = ReadProbeReport(bad);
