@@ -34,17 +34,18 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   if (!places.ProgressPath.empty())
     a.insert(a.end(), {"-progress", places.ProgressPath, "-nostats"});
   a.push_back("-y");
-  if (twoPass) {
-    a.insert(a.end(), {"-pass", std::to_string(run.Pass)});
-    if (firstOfTwo) a.push_back("-an");
-  }
-  MapStreams(a, run.Probe, !firstOfTwo);
+  // Both passes read the same streams through the same filters: a first
+  // pass without its sound saw other frames than the second (a TV
+  // recording's sound starts before its picture), and the second failed.
+  if (twoPass) a.insert(a.end(), {"-pass", std::to_string(run.Pass)});
+  MapStreams(a, run.Probe, true);
   // Chapters would become a text track of their own.
   a.insert(a.end(), {"-map_chapters", "-1"});
   // The rate is changed by the filter: the output "-r" would hold the
   // picture two frames behind the sound.
   a.insert(a.end(),
            {"-flags", "bitexact", "-vf", PictureFilter(run.Probe, frame, &frameRate, s.Stretch)});
+  if (run.Probe.AudioStream >= 0) a.insert(a.end(), {"-af", SoundFilter(run.Probe)});
   // A stretched picture is shown in the frame's shape, as the size table
   // says; a fitted one has square pixels.
   if (s.Stretch) {
@@ -59,7 +60,7 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   if (!encoder.Tag.empty()) a.insert(a.end(), {"-vtag", std::string(encoder.Tag)});
   encoder.Arguments(rate, a);
   // The PSP plays stereo AAC; a 5.1 or mono source is mixed to two.
-  if (!firstOfTwo) a.insert(a.end(), {"-ac", "2"});
+  a.insert(a.end(), {"-ac", "2"});
   // The first of two passes is replaced anyway.
   if (!firstOfTwo)
     for (std::string_view word : container.KeptOutputArguments) a.emplace_back(word);
@@ -199,6 +200,19 @@ std::string ToneMapSteps(const SourceProbe& probe, PictureSize fit) {
 }
 
 }  // namespace
+
+std::string SoundFilter(const SourceProbe& probe) {
+  // The picture's first frame is the start: sound before it is cut, a late
+  // start and gaps are filled with silence, so a player that reads no edit
+  // list keeps sync.
+  std::string f;
+  if (probe.VideoStartSeconds > 0) f = "asetpts=PTS-" + StartText(probe) + "/TB,";
+  const std::string fromStart = "aresample=async=1:first_pts=0";
+  // Mono is heard at its own loudness from both sides, not 3 dB down.
+  if (probe.AudioChannels == 1) return f + "pan=stereo|c0=c0|c1=c0," + fromStart;
+  // The mix down to two never sums past full scale.
+  return f + fromStart + ":rematrix_maxval=1";
+}
 
 std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
                           bool stretch) {

@@ -57,6 +57,11 @@ Rational OutputFrameRate(int asked, const SourceProbe& probe);
 std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
                           bool stretch);
 
+// The sound's way through the filters: from the picture's first frame,
+// padded with silence or cut, mono on both sides at its loudness, more
+// channels mixed to two without clipping.
+std::string SoundFilter(const SourceProbe& probe);
+
 // Sample rates the AAC encoders take.
 int NearestAacRate(int hz);
 

@@ -184,13 +184,13 @@ TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
 }
 
 TEST(EncoderArguments, OnlyTheRunsThatKeepTheirOutputAreIndexedFirst) {
-  // Pass 1 writes no audio and is replaced by pass 2.
+  // Pass 1 is replaced by pass 2.
   struct Case {
     int passes, pass;
     bool stereo, faststart;
   };
   for (const Case& c :
-       std::vector<Case>{{1, 1, true, true}, {2, 1, false, false}, {2, 2, true, true}}) {
+       std::vector<Case>{{1, 1, true, true}, {2, 1, true, false}, {2, 2, true, true}}) {
     Args got = Conversion(Settings(2, "LIBX264"), "/v/a.avi", "/out/a.mp4", c.passes, c.pass,
                           Without({}), "/tmp/p/pass");
     const auto ac = std::find(got.begin(), got.end(), "-ac");
@@ -227,7 +227,6 @@ TEST(EncoderArguments, TwoPassGetsItsPrivateLogBeforeTheOutput) {
                           "/tmp/p/pass");
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"-passlogfile", "/tmp/p/pass", "/out/a.mp4"}));
-    EXPECT_EQ(std::count(got.begin(), got.end(), "-an"), pass == 1 ? 1 : 0);
   }
   Args got =
       Conversion(Settings(3, "MPEG4"), "/v/a.avi", "/out/a.mp4", 1, 1, Without({}), "/tmp/p/pass");
@@ -397,6 +396,26 @@ TEST(PictureShape, ColoursForAnSdPlayer) {
   }
 }
 
+// The sound starts with the file, padded or trimmed in the stream; mono is
+// heard on both sides at its loudness; a mix down cannot clip.
+TEST(SoundShape, FilterChain) {
+  for (int channels : {0, 2, 6, 8}) {
+    SourceProbe p = Found(640, 480);
+    p.AudioChannels = channels;
+    EXPECT_EQ(SoundFilter(p), "aresample=async=1:first_pts=0:rematrix_maxval=1") << channels;
+  }
+  SourceProbe mono = Found(640, 480);
+  mono.AudioChannels = 1;
+  EXPECT_EQ(SoundFilter(mono), "pan=stereo|c0=c0|c1=c0,aresample=async=1:first_pts=0");
+  // The picture's first frame is the start; what the sound has before it
+  // goes.
+  SourceProbe late = Found(640, 480);
+  late.AudioChannels = 2;
+  late.VideoStartSeconds = 0.0213333;
+  EXPECT_EQ(SoundFilter(late),
+            "asetpts=PTS-0.021333/TB,aresample=async=1:first_pts=0:rematrix_maxval=1");
+}
+
 TEST(PictureShape, OutputRateKeepsTheNtscForm) {
   struct Case {
     int asked;
@@ -453,20 +472,34 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
   EXPECT_EQ(after("-map_chapters"), "-1");
   EXPECT_EQ(after("-vf"), "fps=30000/1001:start_time=0,scale=480:270" + Sd + Tagged +
                               ",setsar=1,pad=480:272:0:0:black");
+  EXPECT_EQ(after("-af"), "aresample=async=1:first_pts=0:rematrix_maxval=1");
   EXPECT_EQ(after("-level"), "2.1");
   EXPECT_EQ(after("-maxrate"), "768k");
   EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
   EXPECT_EQ(after("-s"), "(none)");
   EXPECT_EQ(after("-aspect"), "(none)");
 
-  // The first of two passes reads no sound; a source without any maps none.
+  // Both passes read the same streams through the same filters and mix to
+  // stereo; only the kept output is indexed first.
   r.Passes = 2;
-  got = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
-  EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
-  r.Passes = 1;
+  Args first = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
+  r.Pass = 2;
+  Args second = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
+  for (const char* kept : {"-movflags", "+faststart"})
+    second.erase(std::find(second.begin(), second.end(), kept));
+  for (Args* pass : {&first, &second}) {
+    const auto number = std::find(pass->begin(), pass->end(), "-pass");
+    ASSERT_NE(number, pass->end());
+    number[1] = "n";
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "-an"), 0);
+  // A source without sound maps none and filters none.
+  r.Passes = r.Pass = 1;
   r.Probe.AudioStream = -1;
   got = BuildEncoderArguments(r, Without({}));
   EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
+  EXPECT_EQ(after("-af"), "(none)");
 
   // Stretched, the frame is filled and shown in the table's shape.
   r.Settings.Stretch = true;
