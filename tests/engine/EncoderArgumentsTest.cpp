@@ -69,8 +69,9 @@ TEST(EncoderArguments, ConversionLineRules) {
     EncoderList encoders;
     Args tail;
   };
-  // MPEG-4 Visual runs are held to the asked rate: 384k at 15 fps.
-  const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
+  // MPEG-4 Visual runs say their level (320x240 at 15 and 384k: Simple
+  // Profile level 3) and are held to the asked rate.
+  const Args mpeg4Rate{"-level", "3", "-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
                               "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
@@ -394,6 +395,27 @@ TEST(PictureShape, ColoursForAnSdPlayer) {
     EXPECT_EQ(PictureFilter(p, {320, 240}, nullptr, false), c.step + Tagged + ",setsar=1")
         << c.name;
   }
+}
+
+// Simple Profile levels: the lowest that holds the frame, its rate and the
+// bit rate.
+TEST(PictureShape, LowestMpeg4LevelThatHoldsTheRun) {
+  struct Case {
+    PictureSize frame;
+    Rational rate;
+    long long bits;
+    int level;
+  };
+  const std::vector<Case> cases{
+      {{176, 144}, {15, 1}, 64000, 1},        {{160, 120}, {15, 1}, 128000, 2},
+      {{320, 240}, {15, 1}, 256000, 3},       {{320, 240}, {30, 1}, 384000, 3},
+      {{320, 240}, {30, 1}, 512000, 4},       {{480, 272}, {30, 1}, 768000, 4},
+      {{720, 480}, {30000, 1001}, 768000, 5}, {{720, 480}, {30, 1}, 768000, 5},
+      {{1280, 720}, {30, 1}, 768000, 6},      {{1920, 1080}, {30, 1}, 768000, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Mpeg4Level(c.frame, c.rate, c.bits), c.level)
+        << c.frame.Width << "x" << c.frame.Height << " " << c.bits;
 }
 
 // The sound starts with the file, padded or trimmed in the stream; mono is
