@@ -1,8 +1,5 @@
 #include "cli/Reasons.h"
 
-#include "platform/EncoderLog.h"
-#include "platform/EncoderProgress.h"
-
 namespace tarnick {
 
 std::string RefusalText(PassRefusal why) {
@@ -40,13 +37,11 @@ std::string FailureText(const PassResult& r) {
       return "the output could not be written" + (r.Detail.empty() ? "" : ": " + r.Detail);
     case PassFailure::OutputNameTaken:
       return "not saved: a file this program did not make took the output's name meanwhile";
-    case PassFailure::ExitCode: {
-      const std::string last =
-          LastNonEmptyLine(ReadLogTail(r.Run.LogPath, r.Run.LogStart, 64 << 10));
-      if (last.empty() || last.rfind("$ ", 0) == 0)
+    case PassFailure::ExitCode:
+      // The encoder's own last meaningful line, else its exit code.
+      if (r.Detail.empty())
         return "the encoder ended with exit code " + std::to_string(r.Run.ExitCode);
-      return last;
-    }
+      return r.Detail;
     case PassFailure::NoOutput:
       // Its last words would tell of a run that went well.
       return "the encoder wrote no output";

@@ -10,8 +10,8 @@ namespace tarnick {
 
 // A pass refused before any run.
 std::string RefusalText(PassRefusal why);
-// A pass that did not end well (the encoder's own last line where it ended
-// with an error).
+// A pass that did not end well (the encoder's own last meaningful line
+// where it ended with an error).
 std::string FailureText(const PassResult& result);
 // A file left out before the batch.
 std::string LeftOutText(LeftOut why);

@@ -313,7 +313,7 @@ std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) co
 PassResult BatchJob::Judge(const RunOutcome& run) {
   const ContainerRow& container = OutputContainer();
   if (!run.NormalExit) return PassResult::Failed(PassFailure::EncoderCrashed, {}, run);
-  if (run.ExitCode != 0) return PassResult::Failed(PassFailure::ExitCode, {}, run);
+  if (run.ExitCode != 0) return PassResult::Failed(PassFailure::ExitCode, run.LastWords, run);
   if (!work_ || files_.FileSize(work_->Path()) <= 0)
     return PassResult::Failed(PassFailure::NoOutput, {}, run);
   // A full disk lets ffmpeg end with 0 and a file cut short.

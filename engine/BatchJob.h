@@ -44,6 +44,8 @@ struct RunOutcome {
   // Where this run's messages are: the log and the byte they start at.
   std::string LogPath;
   std::uint64_t LogStart = 0;
+  // The encoder's last meaningful line (LastMeaningfulLine), why it failed.
+  std::string LastWords;
 };
 
 // What a conversion run has done so far, as far as the encoder tells.
@@ -117,7 +119,8 @@ struct PassResult {
   std::optional<PassRefusal> Refusal;
   RunOutcome Run;  // of the conversion; not started for a refused pass
   // The system's words for a WriteError, the probe's for ProbeFailed, the
-  // two lengths for ShortOutput.
+  // encoder's last meaningful line for ExitCode, the two lengths for
+  // ShortOutput.
   std::string Detail;
 
   static PassResult Done(const RunOutcome& run) {

@@ -35,20 +35,32 @@ struct RunPlaces {
 // The frame the settings ask for.
 PictureSize FrameOf(const ConversionSettings& settings);
 
-// The largest picture of the display shape that fits the frame, both sides
-// even (what 4:2:0 needs); the frame itself when the shape is unknown.
-PictureSize FitInside(double displayWidth, double displayHeight, PictureSize frame);
+// The largest picture of the display shape that fits the frame as it is
+// shown (its pixels `frameSampleAspect` wide), both sides even (what 4:2:0
+// needs); the frame itself when the shape is unknown.
+PictureSize FitInside(double displayWidth, double displayHeight, PictureSize frame,
+                      double frameSampleAspect = 1.0);
+
+// The shape of a frame's pixels, as the size table shows the frame: 32:27
+// for the TV frame 720x480 (16:9); square for the others.
+Rational FrameSampleAspect(PictureSize frame);
 
 // The rate a conversion asked for `asked` frames a second writes: the NTSC
 // form (30000/1001 for 30) from an NTSC source, the asked rate otherwise.
 Rational OutputFrameRate(int asked, const SourceProbe& probe);
 
 // The picture's way through the filters: deinterlaced where the source is
-// interlaced, to the output rate where one is given, then fitted into the
-// frame and padded with black (or, with `stretch`, made to fill it), with
-// square pixels.
+// or may be interlaced, to the output rate from the file's start where one
+// is given, fitted into the frame as it is shown and padded with black (or,
+// with `stretch`, made to fill it), its colours made BT.601 (HDR
+// tone-mapped) and tagged so.
 std::string PictureFilter(const SourceProbe& probe, PictureSize frame, const Rational* rate,
                           bool stretch);
+
+// The sound's way through the filters: from the picture's first frame,
+// padded with silence or cut, mono on both sides at its loudness, more
+// channels mixed to two without clipping.
+std::string SoundFilter(const SourceProbe& probe);
 
 // Sample rates the AAC encoders take.
 int NearestAacRate(int hz);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/BatchPlan.h"
 #include "engine/CommandLine.h"
@@ -18,6 +19,25 @@ std::string H264Level(PictureSize frame, const Rational& rate) {
       ((frame.Width + 15) / 16) * static_cast<long long>((frame.Height + 15) / 16);
   const double perSecond = blocks * (rate.Valid() ? rate.Value() : 30.0);
   return blocks <= 792 && perSecond <= 19800 ? "2.1" : "3.0";
+}
+
+int Mpeg4Level(PictureSize frame, const Rational& rate, long long bitsPerSecond) {
+  // Simple Profile: macroblocks a frame and a second, and kbit/s.
+  struct Level {
+    int Number;
+    long long Blocks, BlocksPerSecond, Kbps;
+  };
+  static constexpr Level levels[] = {{1, 99, 1485, 64},      {2, 396, 5940, 128},
+                                     {3, 396, 11880, 384},   {4, 1200, 36000, 4000},
+                                     {5, 1620, 40500, 8000}, {6, 3600, 108000, 12000}};
+  const long long blocks =
+      ((frame.Width + 15) / 16) * static_cast<long long>((frame.Height + 15) / 16);
+  const double perSecond = blocks * (rate.Valid() ? rate.Value() : 30.0);
+  for (const Level& l : levels)
+    if (blocks <= l.Blocks && perSecond <= l.BlocksPerSecond + 0.5 &&
+        bitsPerSecond <= l.Kbps * 1000)
+      return l.Number;
+  return levels[std::size(levels) - 1].Number;
 }
 
 namespace {
@@ -52,6 +72,14 @@ void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
                      "-bt", Kilo(tolerance)});
 }
 
+// ffmpeg's encoder says Simple Profile level 1 (176x144, 64 kbit/s) unless
+// told; a player may refuse a stream beyond its level.
+void Mpeg4Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
+  a.insert(a.end(),
+           {"-level", std::to_string(Mpeg4Level(run.Frame, run.FrameRate, run.BitsPerSecond))});
+  Mpeg4RateCap(run, a);
+}
+
 // xvid's one-pass control takes no cap (only its second pass reads one) and
 // spends too little on key frames: a target 3 % low and a key frame every
 // ten seconds keep it within 5 %. Two passes meet the rate as they are.
@@ -76,7 +104,7 @@ void XvidArguments(const VideoRateRun& run, std::vector<std::string>& a) {
 
 const std::vector<VideoEncoderRow> VideoEncoders{
     {VideoCodec::H264, "LIBX264", "libx264", std::nullopt, "", AskedRate, X264Arguments},
-    {VideoCodec::Mpeg4, "MPEG4", "mpeg4", std::nullopt, "", AskedRate, Mpeg4RateCap},
+    {VideoCodec::Mpeg4, "MPEG4", "mpeg4", std::nullopt, "", AskedRate, Mpeg4Arguments},
     // The MP4 muxer takes xvid's stream only under the "mp4v" tag; ffmpeg's
     // own encoder makes the same MPEG-4 Visual stream where xvid is missing.
     {VideoCodec::Xvid, "LIBXVID", "libxvid", VideoCodec::Mpeg4, "mp4v", XvidBitrate, XvidArguments},

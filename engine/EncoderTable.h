@@ -33,6 +33,10 @@ std::string Kilo(long long bits);
 // 480x272 at 30, else "3.0".
 std::string H264Level(PictureSize frame, const Rational& rate);
 
+// The lowest MPEG-4 Simple Profile level that holds the frame at the rate
+// and the bit rate: 1, 2, 3, 4 (for 4a), 5 or 6.
+int Mpeg4Level(PictureSize frame, const Rational& rate, long long bitsPerSecond);
+
 // What an encoder's own arguments are made from.
 struct VideoRateRun {
   long long BitsPerSecond = 0;  // the asked rate

@@ -1,5 +1,6 @@
 #include "engine/SourceProbe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -18,16 +19,54 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// Containers of single pictures and of text drawn as pictures: ffmpeg
-// reads them as a "video" of one frame.
-bool IsStillFormat(std::string_view format) {
-  static const std::set<std::string_view> formats{"image2", "tty", "bin", "xbin", "idf", "adf"};
-  return formats.count(format) != 0 || EndsWith(format, "_pipe");
+// Containers of pictures, one file or a pipe of them: ffmpeg reads them
+// as a video, of one frame or of many.
+bool IsPictureFormat(std::string_view format) {
+  return format == "image2" || EndsWith(format, "_pipe");
+}
+
+// Containers of text drawn as pictures.
+bool IsTextFormat(std::string_view format) {
+  static const std::set<std::string_view> formats{"tty", "bin", "xbin", "idf", "adf"};
+  return formats.count(format) != 0;
 }
 
 bool IsTextPictureCodec(std::string_view codec) {
   static const std::set<std::string_view> codecs{"ansi", "bintext", "xbin", "idf"};
   return codecs.count(codec) != 0;
+}
+
+// A video stream that moves: no cover picture, no text, more than one
+// frame. A container that counts no frames tells one picture by a length
+// shorter than two frames; a picture format by the frames the probe read.
+bool Moves(const ProbedStream& s, std::string_view format) {
+  if (s.Type != "video" || s.AttachedPicture || IsTextPictureCodec(s.Codec)) return false;
+  if (IsPictureFormat(format)) return s.ReadPackets > 1;
+  if (s.Frames == 1) return false;
+  const Rational& rate = s.AverageRate.Valid() ? s.AverageRate : s.BaseRate;
+  if (s.Frames < 0 && s.DurationSeconds && rate.Valid())
+    return *s.DurationSeconds * rate.Value() >= 2;
+  return true;
+}
+
+bool IsRgbFormat(std::string_view pixels) {
+  for (std::string_view head :
+       {"rgb", "bgr", "gbr", "argb", "abgr", "0rgb", "0bgr", "x2rgb", "x2bgr", "pal8"})
+    if (pixels.substr(0, head.size()) == head) return true;
+  return false;
+}
+
+// The matrix as ffprobe names it; a picture that names none is in the one
+// of its size: BT.709 from HD up, as players take it.
+ColourMatrix MatrixOf(const ProbedStream& s) {
+  if (IsRgbFormat(s.PixelFormat) || s.ColourSpace == "gbr") return ColourMatrix::Rgb;
+  const std::string& c = s.ColourSpace;
+  if (c == "bt709") return ColourMatrix::Bt709;
+  if (c == "smpte170m" || c == "bt470bg") return ColourMatrix::Bt601;
+  if (c == "bt2020nc" || c == "bt2020c") return ColourMatrix::Bt2020;
+  if (c == "fcc") return ColourMatrix::Fcc;
+  if (c == "smpte240m") return ColourMatrix::Smpte240m;
+  return s.Width >= 1280 || s.Height > 576 ? ColourMatrix::Bt709 : ColourMatrix::Bt601;
 }
 
 }  // namespace
@@ -70,21 +109,28 @@ SourceProbe DescribeSource(const ProbedSource& source) {
   SourceProbe p;
   p.Verdict = ProbeVerdict::NoVideo;
   p.DurationSeconds = source.DurationSeconds;
-  const ProbedStream* video = nullptr;
+  const ProbedStream* firstMoving = nullptr;
+  const ProbedStream* defaultMoving = nullptr;
   const ProbedStream* firstAudio = nullptr;
   const ProbedStream* defaultAudio = nullptr;
+  const bool textFormat = IsTextFormat(source.Format);
   for (const ProbedStream& s : source.Streams) {
-    if (s.Type == "video" && !s.AttachedPicture && !video) video = &s;
+    if (!textFormat && Moves(s, source.Format)) {
+      if (!firstMoving) firstMoving = &s;
+      if (s.Default && !defaultMoving) defaultMoving = &s;
+    }
     if (s.Type == "audio") {
       if (!firstAudio) firstAudio = &s;
       if (s.Default && !defaultAudio) defaultAudio = &s;
     }
   }
   const ProbedStream* audio = defaultAudio ? defaultAudio : firstAudio;
-  if (audio) p.AudioStream = audio->Index;
-  if (!video || IsStillFormat(source.Format) || IsTextPictureCodec(video->Codec) ||
-      video->Frames == 1)
-    return p;
+  if (audio) {
+    p.AudioStream = audio->Index;
+    p.AudioChannels = audio->Channels;
+  }
+  const ProbedStream* video = defaultMoving ? defaultMoving : firstMoving;
+  if (!video) return p;
 
   p.Verdict = ProbeVerdict::Video;
   p.VideoStream = video->Index;
@@ -98,8 +144,18 @@ SourceProbe DescribeSource(const ProbedSource& source) {
   // The average tells a variable rate's real pace; the base rate is what
   // is left when a container does not tell it.
   p.FrameRate = video->AverageRate.Valid() ? video->AverageRate : video->BaseRate;
+  if (video->StartSeconds && source.StartSeconds)
+    p.VideoStartSeconds = std::max(0.0, *video->StartSeconds - *source.StartSeconds);
+  p.Matrix = MatrixOf(*video);
   const std::string& order = video->FieldOrder;
-  p.Interlaced = order == "tt" || order == "bb" || order == "tb" || order == "bt";
+  if (order == "tt" || order == "bb" || order == "tb" || order == "bt")
+    p.Fields = FieldOrder::Interlaced;
+  // DV and many other streams do not tell; an RGB picture has no fields.
+  else if (order != "progressive" && p.Matrix != ColourMatrix::Rgb)
+    p.Fields = FieldOrder::Unknown;
+  p.FullRange = video->ColourRange == "pc" || video->PixelFormat.rfind("yuvj", 0) == 0;
+  if (video->ColourTransfer == "smpte2084") p.Light = Transfer::Pq;
+  if (video->ColourTransfer == "arib-std-b67") p.Light = Transfer::Hlg;
   return p;
 }
 

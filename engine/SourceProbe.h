@@ -34,9 +34,17 @@ struct ProbedStream {
   Rational AverageRate;          // avg_frame_rate
   Rational BaseRate;             // r_frame_rate
   std::string FieldOrder;        // "progressive", "tt", "bb", "tb", "bt", "unknown"
+  std::string PixelFormat;       // "yuv420p", "yuvj422p", "rgb24" ...
+  std::string ColourSpace;       // "bt709", "smpte170m", "bt2020nc" ...; empty when not told
+  std::string ColourTransfer;    // "bt709", "smpte2084", "arib-std-b67" ...
+  std::string ColourRange;       // "tv", "pc"
   bool AttachedPicture = false;  // a cover picture, not a video
   bool Default = false;
-  long long Frames = -1;  // nb_frames where told
+  long long Frames = -1;                  // nb_frames where told
+  long long ReadPackets = -1;             // of the first few the probe reads (nb_read_packets)
+  std::optional<double> DurationSeconds;  // the stream's own length, where told
+  std::optional<double> StartSeconds;     // its first time stamp (start_time)
+  int Channels = 0;                       // of a sound stream
 };
 
 // A source as ffprobe describes it.
@@ -44,6 +52,25 @@ struct ProbedSource {
   std::string Format;  // format_name, "mov,mp4,m4a,3gp,3g2,mj2", "jpeg_pipe" ...
   std::optional<double> DurationSeconds;
   std::vector<ProbedStream> Streams;
+  // The earliest stream's start, where ffmpeg's time is 0.
+  std::optional<double> StartSeconds = std::nullopt;
+};
+
+// How the picture's frames are made of fields, as far as the probe tells.
+enum class FieldOrder {
+  Progressive,  // whole frames (or an RGB picture, which has no fields)
+  Interlaced,   // two fields a frame
+  Unknown,      // not told: each frame's own flag says
+};
+
+// The matrix the picture's values are in; Rgb has none.
+enum class ColourMatrix { Bt601, Bt709, Bt2020, Fcc, Smpte240m, Rgb };
+
+// How the picture's values become light.
+enum class Transfer {
+  Sdr,  // a gamma curve, as SD and HD television
+  Pq,   // HDR10's perceptual quantizer (SMPTE ST 2084)
+  Hlg,  // hybrid log-gamma (ARIB STD-B67)
 };
 
 enum class ProbeVerdict {
@@ -65,16 +92,27 @@ struct SourceProbe {
   double DisplayWidth = 0;
   double DisplayHeight = 0;
   Rational FrameRate;  // invalid when unknown
-  bool Interlaced = false;
+  // Where the picture's first frame is on the encoder's timeline (the
+  // file's start is 0): after it when the sound starts earlier.
+  double VideoStartSeconds = 0;
+  FieldOrder Fields = FieldOrder::Progressive;
+  // The picture's colours: its matrix (where it tells none, BT.709 from HD
+  // sizes up, else BT.601), full or limited range, and the transfer.
+  ColourMatrix Matrix = ColourMatrix::Bt601;
+  bool FullRange = false;
+  Transfer Light = Transfer::Sdr;
+  int AudioChannels = 0;  // of the chosen sound; 0 when not told
   std::optional<double> DurationSeconds;
 
   bool operator==(const SourceProbe&) const = default;
 };
 
-// The picture is the first video stream that is not a cover picture; the
-// sound the default audio stream, else the first. A source without a
-// moving picture (no video, a picture format, a text shown as a picture,
-// a single frame) is NoVideo.
+// The picture is chosen as a player would: the first default video stream
+// that moves (not a cover picture, more than one frame), else the first
+// that moves; the sound the default audio stream, else the first. A
+// picture format (a pipe of pictures, numbered files) moves when it holds
+// more than one frame. A source without a moving picture (no video, a
+// single picture, a text shown as a picture) is NoVideo.
 SourceProbe DescribeSource(const ProbedSource& source);
 
 // A probe that failed, with its reason.

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "engine/CommandLine.h"
+#include "engine/EncoderMessages.h"
 #include "platform/ChildRuns.h"
 #include "platform/EncoderAdapter.h"
 #include "platform/EncoderLocator.h"
@@ -327,6 +328,8 @@ void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::s
                      RunOutcome o(true, status == QProcess::NormalExit, code);
                      o.LogPath = logPath;
                      o.LogStart = logStart;
+                     if (o.NormalExit && code != 0)
+                       o.LastWords = LastMeaningfulLine(ReadLogTail(logPath, logStart, 64 << 10));
                      passLogDir.reset();
                      end(o);
                    });

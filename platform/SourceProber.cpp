@@ -4,9 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "engine/EncoderArguments.h"
 #include "platform/ChildRuns.h"
@@ -27,6 +29,33 @@ int WholeOf(const QJsonValue& value) {
   return ok ? n : 0;
 }
 
+// Seconds as ffprobe writes them ("12.345000"); nullopt when not told.
+std::optional<double> SecondsOf(const QJsonValue& value) {
+  bool ok = false;
+  const double seconds = value.toString().toDouble(&ok);
+  if (!ok || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+// A time stamp, which may be before zero.
+std::optional<double> SignedSecondsOf(const QJsonValue& value) {
+  bool ok = false;
+  const double seconds = value.toString().toDouble(&ok);
+  if (!ok || !std::isfinite(seconds)) return std::nullopt;
+  return seconds;
+}
+
+// "00:00:06.023000000", as Matroska's DURATION tag reads.
+std::optional<double> ClockSecondsOf(const QJsonValue& value) {
+  const QStringList parts = value.toString().split(':');
+  if (parts.size() != 3) return std::nullopt;
+  bool h = false, m = false, sec = false;
+  const double seconds =
+      parts[0].toInt(&h) * 3600.0 + parts[1].toInt(&m) * 60.0 + parts[2].toDouble(&sec);
+  if (!h || !m || !sec || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
 ProbedStream StreamOf(const QJsonObject& o) {
   ProbedStream s;
   s.Index = o.value("index").toInt(-1);
@@ -38,12 +67,24 @@ ProbedStream StreamOf(const QJsonObject& o) {
   s.AverageRate = RationalOf(o.value("avg_frame_rate"));
   s.BaseRate = RationalOf(o.value("r_frame_rate"));
   s.FieldOrder = o.value("field_order").toString().toStdString();
+  s.PixelFormat = o.value("pix_fmt").toString().toStdString();
+  s.ColourSpace = o.value("color_space").toString().toStdString();
+  s.ColourTransfer = o.value("color_transfer").toString().toStdString();
+  s.ColourRange = o.value("color_range").toString().toStdString();
+  s.Channels = o.value("channels").toInt();
   const QJsonObject disposition = o.value("disposition").toObject();
   s.AttachedPicture = disposition.value("attached_pic").toInt() != 0;
   s.Default = disposition.value("default").toInt() != 0;
   bool counted = false;
   const long long frames = o.value("nb_frames").toString().toLongLong(&counted);
   if (counted) s.Frames = frames;
+  const long long read = o.value("nb_read_packets").toString().toLongLong(&counted);
+  if (counted) s.ReadPackets = read;
+  s.StartSeconds = SignedSecondsOf(o.value("start_time"));
+  // Matroska tells a stream's length only as a tag.
+  s.DurationSeconds = SecondsOf(o.value("duration"));
+  if (!s.DurationSeconds)
+    s.DurationSeconds = ClockSecondsOf(o.value("tags").toObject().value("DURATION"));
   // The display matrix tells the turn; older files carry it as a tag.
   s.Rotation = WholeOf(o.value("tags").toObject().value("rotate"));
   for (const QJsonValue& side : o.value("side_data_list").toArray()) {
@@ -73,13 +114,18 @@ std::string LocateProbe(const std::string& encoderPath) {
 }
 
 std::vector<std::string> ProbeArguments(const std::string& source) {
-  // "-i": a name such as "-report" is the input, not an option.
+  // "-i": a name such as "-report" is the input, not an option. The
+  // packets of the first two tell a picture format of one frame from a
+  // stream of them, without reading the whole file.
   return {"-v",
           "error",
           "-print_format",
           "json",
           "-show_format",
           "-show_streams",
+          "-count_packets",
+          "-read_intervals",
+          "%+#2",
           "-i",
           AbsoluteForEncoder(source)};
 }
@@ -93,9 +139,9 @@ SourceProbe ReadProbeReport(const QByteArray& json) {
   ProbedSource source;
   const QJsonObject format = root.value("format").toObject();
   source.Format = format.value("format_name").toString().toStdString();
-  bool timed = false;
-  const double duration = format.value("duration").toString().toDouble(&timed);
-  if (timed && std::isfinite(duration) && duration > 0) source.DurationSeconds = duration;
+  const std::optional<double> duration = SecondsOf(format.value("duration"));
+  if (duration && *duration > 0) source.DurationSeconds = duration;
+  source.StartSeconds = SignedSecondsOf(format.value("start_time"));
   for (const QJsonValue& stream : root.value("streams").toArray())
     source.Streams.push_back(StreamOf(stream.toObject()));
   return DescribeSource(source);

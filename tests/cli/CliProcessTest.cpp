@@ -599,7 +599,7 @@ TEST_F(CliProcess, FloodOfEncoderMessagesKeepsABoundedLog) {
   const auto first = text.find(note);
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(text.find(note, first + 1), std::string::npos);
-  const std::string end = "fake encoder: failing as asked\n";
+  const std::string end = "fake encoder: failing as asked\nConversion failed!\n";
   ASSERT_GE(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }

@@ -80,7 +80,6 @@ class ConsoleProgressTest : public ::testing::Test {
 TEST_F(ConsoleProgressTest, PipeGetsOneLinePerFinishedPass) {
   ConsoleProgress v(report());
   const std::string log = ::testing::TempDir() + "/console-log.txt";
-  { std::ofstream(log) << "$ ffmpeg -i b.avi\nb.avi: Invalid data found when processing input\n"; }
   Start(v, Pass(0, "a", 1));
   v.Progress(Pass(0, "a", 1), At(std::nullopt, 10.0));
   now_ += 2;
@@ -96,6 +95,7 @@ TEST_F(ConsoleProgressTest, PipeGetsOneLinePerFinishedPass) {
   failed.Failure = PassFailure::ExitCode;
   failed.Run.ExitCode = 1;
   failed.Run.LogPath = log;
+  failed.Detail = "b.avi: Invalid data found when processing input";
   v.PassEnded(Pass(1, "b", 1), failed);
   report().Finish();
   EXPECT_EQ(out_.str(),
@@ -383,7 +383,7 @@ TEST_F(ConsoleProgressTest, RefusedPassFailuresAndACancelSayWhy) {
            {PassFailure::IncompleteOutput, 0,
             "the output is no complete MP4 (cut short or without its index)"},
            {PassFailure::EncoderNotStarted, 0, "the encoder could not be started"},
-           // A log without the encoder's own words: its exit code.
+           // An encoder that left no words of its own: its exit code.
            {PassFailure::ExitCode, 3, "the encoder ended with exit code 3"},
        }) {
     PassResult f = Done();

@@ -271,8 +271,11 @@ TEST_F(CliDryRunAdapted, EveryRunOfEachFileAsItRunsQuotedForAShell) {
     return it == words.end() || it + 1 == words.end() ? std::string() : *(it + 1);
   };
   EXPECT_EQ(after(conversion, "-map"), "0:0");
-  EXPECT_EQ(after(conversion, "-vf"), "fps=30,scale=320:240,setsar=1");
-  EXPECT_EQ(after(side, "-vf"), "scale=160:120,setsar=1");
+  const std::string sd =
+      ":in_color_matrix=bt601:out_color_matrix=bt601:out_range=tv,setparams=range=tv:"
+      "color_primaries=smpte170m:color_trc=smpte170m:colorspace=smpte170m,setsar=1";
+  EXPECT_EQ(after(conversion, "-vf"), "fps=30:start_time=0,scale=320:240" + sd);
+  EXPECT_EQ(after(side, "-vf"), "fps=30:start_time=0,scale=160:120" + sd);
   EXPECT_EQ(std::find(conversion.begin(), conversion.end(), "libfaac"), conversion.end());
   EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -316,9 +319,14 @@ TEST_F(CliDryRunAdapted, TheProbeShapesTheRunAndStretchFillsTheFrame) {
       auto it = std::find(words.begin(), words.end(), option);
       return it == words.end() || it + 1 == words.end() ? std::string() : *(it + 1);
     };
-    EXPECT_EQ(after("-vf"), stretch ? "bwdif=mode=send_frame,fps=30000/1001,scale=320:240,setsar=1"
-                                    : "bwdif=mode=send_frame,fps=30000/1001,scale=320:180,"
-                                      "setsar=1,pad=320:240:0:30:black");
+    // HD colours become BT.601.
+    const std::string colours =
+        ":in_color_matrix=bt709:out_color_matrix=bt601:out_range=tv,setparams=range=tv:"
+        "color_primaries=smpte170m:color_trc=smpte170m:colorspace=smpte170m,setsar=1";
+    const std::string fields = "bwdif=mode=send_field:deint=interlaced,fps=30000/1001:start_time=0";
+    EXPECT_EQ(after("-vf"), stretch
+                                ? fields + ",scale=320:240" + colours
+                                : fields + ",scale=320:180" + colours + ",pad=320:240:0:30:black");
     EXPECT_EQ(after("-aspect"), stretch ? "4:3" : "");
   }
 }

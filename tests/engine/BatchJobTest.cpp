@@ -130,6 +130,7 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
     const char* name;
     std::function<RunOutcome(BatchWorld&, const EncoderRun&)> run;
     PassFailure failure;
+    std::string detail;
   };
   auto writes = [](BatchWorld& w, const EncoderRun& r) {
     w.files.insert(r.Output);
@@ -141,13 +142,16 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
          writes(w, r);
          return RunOutcome{true, false, 11};
        },
-       PassFailure::EncoderCrashed},
+       PassFailure::EncoderCrashed, ""},
+      // The encoder's own words, not ffmpeg's "Conversion failed!".
       {"exit code",
        [&](BatchWorld& w, const EncoderRun& r) {
          writes(w, r);
-         return RunOutcome{true, true, 1};
+         RunOutcome o{true, true, 1};
+         o.LastWords = "[libx264] Incomplete MB-tree stats file.";
+         return o;
        },
-       PassFailure::ExitCode},
+       PassFailure::ExitCode, "[libx264] Incomplete MB-tree stats file."},
       // The encoder's words are never read: a full disk shows as a cut file.
       {"output cannot be named",
        [&](BatchWorld& w, const EncoderRun& r) {
@@ -156,7 +160,7 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
          w.publishFails.insert("/out/c.mp4");
          return RunOutcome{true, true, 0};
        },
-       PassFailure::WriteError},
+       PassFailure::WriteError, "No space left on device"},
       {"another program's file took the name meanwhile",
        [&](BatchWorld& w, const EncoderRun& r) {
          writes(w, r);
@@ -165,19 +169,19 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
          w.foreign.insert(final);
          return RunOutcome{true, true, 0};
        },
-       PassFailure::OutputNameTaken},
+       PassFailure::OutputNameTaken, ""},
       {"no output",
        [](BatchWorld&, const EncoderRun&) {
          return RunOutcome{true, true, 0};
        },
-       PassFailure::NoOutput},
+       PassFailure::NoOutput, ""},
       {"no index",
        [&](BatchWorld& w, const EncoderRun& r) {
          writes(w, r);
          w.broken.insert(r.Output);
          return RunOutcome{true, true, 0};
        },
-       PassFailure::IncompleteOutput},
+       PassFailure::IncompleteOutput, ""},
   };
   for (const Case& c : cases) {
     BatchWorld w;
@@ -199,6 +203,7 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
     EXPECT_TRUE(w.Exists("/out/b.mp4")) << c.name;
     ASSERT_EQ(w.results.size(), 3u);
     EXPECT_EQ(w.results[0].Failure, c.failure) << c.name;
+    EXPECT_EQ(w.results[0].Detail, c.detail) << c.name;
     EXPECT_EQ(w.results[1].End, PassEnd::Done) << c.name;
   }
 }
@@ -446,7 +451,7 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
     }
     if (source == "/v/bad.avi") return UnreadableSource("Invalid data found");
     SourceProbe p = video(source);
-    if (source == "/v/b.avi") p.Interlaced = true;
+    if (source == "/v/b.avi") p.Fields = FieldOrder::Interlaced;
     return p;
   };
   BatchResult r = w.RunAll();
@@ -458,7 +463,7 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
   ASSERT_EQ(w.conversions.size(), 4u);
   for (const EncoderRun& run : w.conversions) {
     EXPECT_EQ(run.Probe.Verdict, ProbeVerdict::Video);
-    EXPECT_EQ(run.Probe.Interlaced, run.Source == "/v/b.avi");
+    EXPECT_EQ(run.Probe.Fields == FieldOrder::Interlaced, run.Source == "/v/b.avi");
   }
   for (auto& run : w.runs) EXPECT_EQ(run->Asked.Probe.Verdict, ProbeVerdict::Video);
   ASSERT_EQ(w.results.size(), 8u);

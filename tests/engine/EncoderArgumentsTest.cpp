@@ -13,6 +13,12 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// BT.601 values, limited range, and tags that say so: what an SD player
+// decodes.
+const std::string Sd = ":in_color_matrix=bt601:out_color_matrix=bt601:out_range=tv";
+const std::string Tagged =
+    ",setparams=range=tv:color_primaries=smpte170m:color_trc=smpte170m:colorspace=smpte170m";
+
 EncoderList Without(std::initializer_list<const char*> names) {
   EncoderList l;
   for (const char* n : {"libx264", "mpeg4", "libxvid", "aac", "libfaac"}) l.Names.insert(n);
@@ -63,8 +69,9 @@ TEST(EncoderArguments, ConversionLineRules) {
     EncoderList encoders;
     Args tail;
   };
-  // MPEG-4 Visual runs are held to the asked rate: 384k at 15 fps.
-  const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
+  // MPEG-4 Visual runs say their level (320x240 at 15 and 384k: Simple
+  // Profile level 3) and are held to the asked rate.
+  const Args mpeg4Rate{"-level", "3", "-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
                               "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
@@ -178,13 +185,13 @@ TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
 }
 
 TEST(EncoderArguments, OnlyTheRunsThatKeepTheirOutputAreIndexedFirst) {
-  // Pass 1 writes no audio and is replaced by pass 2.
+  // Pass 1 is replaced by pass 2.
   struct Case {
     int passes, pass;
     bool stereo, faststart;
   };
   for (const Case& c :
-       std::vector<Case>{{1, 1, true, true}, {2, 1, false, false}, {2, 2, true, true}}) {
+       std::vector<Case>{{1, 1, true, true}, {2, 1, true, false}, {2, 2, true, true}}) {
     Args got = Conversion(Settings(2, "LIBX264"), "/v/a.avi", "/out/a.mp4", c.passes, c.pass,
                           Without({}), "/tmp/p/pass");
     const auto ac = std::find(got.begin(), got.end(), "-ac");
@@ -221,7 +228,6 @@ TEST(EncoderArguments, TwoPassGetsItsPrivateLogBeforeTheOutput) {
                           "/tmp/p/pass");
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"-passlogfile", "/tmp/p/pass", "/out/a.mp4"}));
-    EXPECT_EQ(std::count(got.begin(), got.end(), "-an"), pass == 1 ? 1 : 0);
   }
   Args got =
       Conversion(Settings(3, "MPEG4"), "/v/a.avi", "/out/a.mp4", 1, 1, Without({}), "/tmp/p/pass");
@@ -232,10 +238,12 @@ TEST(EncoderArguments, ThumbnailLinesAreOnePictureThatOverwrites) {
   // "-update 1": a "%" in the name is no frame number pattern.
   EXPECT_EQ(Thumbnail(EncoderRunKind::PreviewThumbnail, "/v/a.avi", "/opt/t/_thumb.jpg"),
             (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "5", "-vframes", "1", "-vf",
-                  "scale=80:60,setsar=1", "-an", "-update", "1", "-y", "/opt/t/_thumb.jpg"}));
+                  "fps=30:start_time=0,scale=80:60" + Sd + Tagged + ",setsar=1", "-an", "-update",
+                  "1", "-y", "/opt/t/_thumb.jpg"}));
   EXPECT_EQ(Thumbnail(EncoderRunKind::SideThumbnail, "/v/a.avi", "/out/a.jpg", 7),
             (Args{"-i", "/v/a.avi", "-f", "image2", "-ss", "7", "-vframes", "1", "-vf",
-                  "scale=160:120,setsar=1", "-an", "-update", "1", "-y", "/out/a.jpg"}));
+                  "fps=30:start_time=0,scale=160:120" + Sd + Tagged + ",setsar=1", "-an", "-update",
+                  "1", "-y", "/out/a.jpg"}));
 }
 
 // Paths are never read as options: a source named like one stays a path.
@@ -268,7 +276,8 @@ TEST(EncoderArguments, NearestAacRate) {
 namespace tarnick {
 namespace {
 
-SourceProbe Found(double w, double h, Rational rate = {30, 1}, bool interlaced = false) {
+SourceProbe Found(double w, double h, Rational rate = {30, 1},
+                  FieldOrder fields = FieldOrder::Progressive) {
   SourceProbe p;
   p.Verdict = ProbeVerdict::Video;
   p.VideoStream = 0;
@@ -276,13 +285,13 @@ SourceProbe Found(double w, double h, Rational rate = {30, 1}, bool interlaced =
   p.DisplayWidth = w;
   p.DisplayHeight = h;
   p.FrameRate = rate;
-  p.Interlaced = interlaced;
+  p.Fields = fields;
   p.DurationSeconds = 10;
   return p;
 }
 
-// The picture keeps its shape inside the frame: the largest even size of
-// the display shape that fits.
+// The picture keeps its shape inside the frame as it is shown: the largest
+// even size of the display shape that fits.
 TEST(PictureShape, FitInsideTheFrame) {
   struct Case {
     const char* name;
@@ -301,22 +310,132 @@ TEST(PictureShape, FitInsideTheFrame) {
       {"a sliver", 10000, 1, {160, 120}, {160, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(FitInside(c.w, c.h, c.frame), c.fit) << c.name;
+
+  // The TV frame is shown 16:9: its pixels are 32:27 wide.
+  const std::vector<Case> tv{
+      {"16:9", 1920, 1080, {720, 480}, {720, 480}},
+      {"anamorphic DVD", 720.0 * 32 / 27, 480, {720, 480}, {720, 480}},
+      {"4:3", 640, 480, {720, 480}, {540, 480}},
+      {"film", 1920, 800, {720, 480}, {720, 356}},
+      {"phone", 1080, 1920, {720, 480}, {228, 480}},
+  };
+  EXPECT_EQ(FrameSampleAspect({720, 480}), (Rational{32, 27}));
+  for (PictureSize square : {PictureSize{480, 272}, PictureSize{368, 208}, PictureSize{320, 240},
+                             PictureSize{160, 120}, PictureSize{640, 480}})
+    EXPECT_EQ(FrameSampleAspect(square), (Rational{1, 1})) << square.Width;
+  for (const Case& c : tv)
+    EXPECT_EQ(FitInside(c.w, c.h, c.frame, FrameSampleAspect(c.frame).Value()), c.fit) << c.name;
 }
 
 TEST(PictureShape, FilterChainDeinterlacesChangesTheRateFitsAndPads) {
   const Rational fifteen{15, 1};
   EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, false),
-            "fps=15,scale=320:180,setsar=1,pad=320:240:0:30:black");
-  EXPECT_EQ(PictureFilter(Found(1080, 1920), {480, 272}, &fifteen, false),
-            "fps=15,scale=154:272,setsar=1,pad=480:272:162:0:black");
-  // Fields are woven into frames before the rate and the size change.
+            "fps=15:start_time=0,scale=320:180" + Sd + Tagged + ",setsar=1,pad=320:240:0:30:black");
   EXPECT_EQ(
-      PictureFilter(Found(720.0 * 32 / 27, 480, {30000, 1001}, true), {720, 480}, nullptr, false),
-      "bwdif=mode=send_frame,scale=720:406,setsar=1,pad=720:480:0:36:black");
+      PictureFilter(Found(1080, 1920), {480, 272}, &fifteen, false),
+      "fps=15:start_time=0,scale=154:272" + Sd + Tagged + ",setsar=1,pad=480:272:162:0:black");
+  // Fields, told or not (DV tells none), become frames of their own before
+  // the rate and the size change; a frame that says it is whole passes.
+  for (FieldOrder fields : {FieldOrder::Interlaced, FieldOrder::Unknown})
+    EXPECT_EQ(PictureFilter(Found(720.0 * 32 / 27, 480, {30000, 1001}, fields), {480, 272}, nullptr,
+                            false),
+              "bwdif=mode=send_field:deint=interlaced,scale=480:270" + Sd + Tagged +
+                  ",setsar=1,pad=480:272:0:0:black");
+  // A picture that starts after its sound starts the output.
+  SourceProbe late = Found(640, 480);
+  late.VideoStartSeconds = 0.0213333;
+  EXPECT_EQ(PictureFilter(late, {320, 240}, &fifteen, false),
+            "setpts=PTS-0.021333/TB,fps=15:start_time=0,scale=320:240" + Sd + Tagged + ",setsar=1");
+  // The TV frame is anamorphic 16:9; a 4:3 picture stands in it with bars.
+  EXPECT_EQ(PictureFilter(Found(720.0 * 32 / 27, 480), {720, 480}, nullptr, false),
+            "scale=720:480" + Sd + Tagged + ",setsar=32/27");
+  EXPECT_EQ(PictureFilter(Found(640, 480), {720, 480}, nullptr, false),
+            "scale=540:480" + Sd + Tagged + ",setsar=32/27,pad=720:480:90:0:black");
   // Filling the frame, as asked for.
   EXPECT_EQ(PictureFilter(Found(1920, 1080), {320, 240}, &fifteen, true),
-            "fps=15,scale=320:240,setsar=1");
-  EXPECT_EQ(PictureFilter(Found(640, 480), {320, 240}, nullptr, false), "scale=320:240,setsar=1");
+            "fps=15:start_time=0,scale=320:240" + Sd + Tagged + ",setsar=1");
+  EXPECT_EQ(PictureFilter(Found(640, 480), {320, 240}, nullptr, false),
+            "scale=320:240" + Sd + Tagged + ",setsar=1");
+}
+
+// Every picture leaves in BT.601 (limited range): HD colours are
+// converted, full range is brought to limited, RGB takes the BT.601
+// matrix, and HDR is tone-mapped from linear light.
+TEST(PictureShape, ColoursForAnSdPlayer) {
+  struct Case {
+    const char* name;
+    ColourMatrix matrix;
+    bool fullRange;
+    Transfer light;
+    std::string step;
+  };
+  const std::string toSd = ":out_color_matrix=bt601:out_range=tv";
+  const std::string toneMapped =
+      ":t=linear:npl=100,format=gbrpf32le,zscale=p=170m,tonemap=tonemap=mobius:desat=0,"
+      "zscale=t=601:m=170m:r=limited,format=yuv420p";
+  const std::vector<Case> cases{
+      {"SD", ColourMatrix::Bt601, false, Transfer::Sdr, "scale=320:240" + Sd},
+      {"HD", ColourMatrix::Bt709, false, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt709" + toSd},
+      {"full-range camera", ColourMatrix::Bt601, true, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt601:in_range=full" + toSd},
+      {"screen in RGB", ColourMatrix::Rgb, true, Transfer::Sdr, "scale=320:240" + toSd},
+      {"UHD", ColourMatrix::Bt2020, false, Transfer::Sdr,
+       "scale=320:240:in_color_matrix=bt2020" + toSd},
+      {"HDR10", ColourMatrix::Bt2020, false, Transfer::Pq,
+       "zscale=w=320:h=240:tin=smpte2084:min=2020_ncl:pin=2020:rin=limited" + toneMapped},
+      {"HLG", ColourMatrix::Bt2020, false, Transfer::Hlg,
+       "zscale=w=320:h=240:tin=arib-std-b67:min=2020_ncl:pin=2020:rin=limited" + toneMapped},
+  };
+  for (const Case& c : cases) {
+    SourceProbe p = Found(640, 480);
+    p.Matrix = c.matrix;
+    p.FullRange = c.fullRange;
+    p.Light = c.light;
+    EXPECT_EQ(PictureFilter(p, {320, 240}, nullptr, false), c.step + Tagged + ",setsar=1")
+        << c.name;
+  }
+}
+
+// Simple Profile levels: the lowest that holds the frame, its rate and the
+// bit rate.
+TEST(PictureShape, LowestMpeg4LevelThatHoldsTheRun) {
+  struct Case {
+    PictureSize frame;
+    Rational rate;
+    long long bits;
+    int level;
+  };
+  const std::vector<Case> cases{
+      {{176, 144}, {15, 1}, 64000, 1},        {{160, 120}, {15, 1}, 128000, 2},
+      {{320, 240}, {15, 1}, 256000, 3},       {{320, 240}, {30, 1}, 384000, 3},
+      {{320, 240}, {30, 1}, 512000, 4},       {{480, 272}, {30, 1}, 768000, 4},
+      {{720, 480}, {30000, 1001}, 768000, 5}, {{720, 480}, {30, 1}, 768000, 5},
+      {{1280, 720}, {30, 1}, 768000, 6},      {{1920, 1080}, {30, 1}, 768000, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Mpeg4Level(c.frame, c.rate, c.bits), c.level)
+        << c.frame.Width << "x" << c.frame.Height << " " << c.bits;
+}
+
+// The sound starts with the file, padded or trimmed in the stream; mono is
+// heard on both sides at its loudness; a mix down cannot clip.
+TEST(SoundShape, FilterChain) {
+  for (int channels : {0, 2, 6, 8}) {
+    SourceProbe p = Found(640, 480);
+    p.AudioChannels = channels;
+    EXPECT_EQ(SoundFilter(p), "aresample=async=1:first_pts=0:rematrix_maxval=1") << channels;
+  }
+  SourceProbe mono = Found(640, 480);
+  mono.AudioChannels = 1;
+  EXPECT_EQ(SoundFilter(mono), "pan=stereo|c0=c0|c1=c0,aresample=async=1:first_pts=0");
+  // The picture's first frame is the start; what the sound has before it
+  // goes.
+  SourceProbe late = Found(640, 480);
+  late.AudioChannels = 2;
+  late.VideoStartSeconds = 0.0213333;
+  EXPECT_EQ(SoundFilter(late),
+            "asetpts=PTS-0.021333/TB,aresample=async=1:first_pts=0:rematrix_maxval=1");
 }
 
 TEST(PictureShape, OutputRateKeepsTheNtscForm) {
@@ -373,26 +492,41 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
   EXPECT_EQ(after("-map"), "0:2");
   EXPECT_NE(std::find(got.begin(), got.end(), "0:4"), got.end());
   EXPECT_EQ(after("-map_chapters"), "-1");
-  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:270,setsar=1,pad=480:272:0:0:black");
+  EXPECT_EQ(after("-vf"), "fps=30000/1001:start_time=0,scale=480:270" + Sd + Tagged +
+                              ",setsar=1,pad=480:272:0:0:black");
+  EXPECT_EQ(after("-af"), "aresample=async=1:first_pts=0:rematrix_maxval=1");
   EXPECT_EQ(after("-level"), "2.1");
   EXPECT_EQ(after("-maxrate"), "768k");
   EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
   EXPECT_EQ(after("-s"), "(none)");
   EXPECT_EQ(after("-aspect"), "(none)");
 
-  // The first of two passes reads no sound; a source without any maps none.
+  // Both passes read the same streams through the same filters and mix to
+  // stereo; only the kept output is indexed first.
   r.Passes = 2;
-  got = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
-  EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
-  r.Passes = 1;
+  Args first = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
+  r.Pass = 2;
+  Args second = BuildEncoderArguments(r, Without({}), RunPlaces{"/tmp/p/pass", ""});
+  for (const char* kept : {"-movflags", "+faststart"})
+    second.erase(std::find(second.begin(), second.end(), kept));
+  for (Args* pass : {&first, &second}) {
+    const auto number = std::find(pass->begin(), pass->end(), "-pass");
+    ASSERT_NE(number, pass->end());
+    number[1] = "n";
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "-an"), 0);
+  // A source without sound maps none and filters none.
+  r.Passes = r.Pass = 1;
   r.Probe.AudioStream = -1;
   got = BuildEncoderArguments(r, Without({}));
   EXPECT_EQ(std::count(got.begin(), got.end(), "-map"), 1);
+  EXPECT_EQ(after("-af"), "(none)");
 
   // Stretched, the frame is filled and shown in the table's shape.
   r.Settings.Stretch = true;
   got = BuildEncoderArguments(r, Without({}));
-  EXPECT_EQ(after("-vf"), "fps=30000/1001,scale=480:272,setsar=1");
+  EXPECT_EQ(after("-vf"), "fps=30000/1001:start_time=0,scale=480:272" + Sd + Tagged + ",setsar=1");
   EXPECT_EQ(after("-aspect"), "16:9");
 }
 
@@ -406,10 +540,11 @@ TEST(EncoderArguments, ThumbnailPastTheEndTakesTheLastPicture) {
   r.Settings.ThumbnailSecond = 5;
   r.Probe = Found(1920, 1080);
   r.Probe.DurationSeconds = 2.0;
-  EXPECT_EQ(BuildEncoderArguments(r, Without({})),
-            (Args{"-i", "/v/a.mp4", "-map", "0:0", "-f", "image2", "-ss", "1.000", "-vf",
-                  "scale=160:90,setsar=1,pad=160:120:0:14:black", "-an", "-update", "1", "-y",
-                  "/out/a.jpg"}));
+  EXPECT_EQ(
+      BuildEncoderArguments(r, Without({})),
+      (Args{"-i", "/v/a.mp4", "-map", "0:0", "-f", "image2", "-ss", "1.000", "-vf",
+            "fps=30:start_time=0,scale=160:90" + Sd + Tagged + ",setsar=1,pad=160:120:0:14:black",
+            "-an", "-update", "1", "-y", "/out/a.jpg"}));
   r.Probe.DurationSeconds = 0.5;
   Args got = BuildEncoderArguments(r, Without({}));
   EXPECT_EQ(got[7], "0.000");

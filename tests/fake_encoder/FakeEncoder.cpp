@@ -217,7 +217,8 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   if (fail == "1" || (!fail.empty() && out.find(fail) != std::string::npos) ||
       (!failName.empty() && args[1].size() >= failName.size() &&
        args[1].compare(args[1].size() - failName.size(), failName.size(), failName) == 0)) {
-    std::fprintf(stderr, "fake encoder: failing as asked\n");
+    // As ffmpeg does, its closing words after the cause.
+    std::fprintf(stderr, "fake encoder: failing as asked\nConversion failed!\n");
     return 1;
   }
   if (!MayOverwrite(args, out)) return 1;
@@ -390,7 +391,8 @@ int Probe(const std::vector<std::string>& args) {
   } else if (is("probe:still")) {
     std::printf(R"({"streams": [{"index": 0, "codec_type": "video", "codec_name": "mjpeg",
   "width": 320, "height": 240, "r_frame_rate": "25/1", "avg_frame_rate": "25/1",
-  "disposition": {"default": 0, "attached_pic": 0}}], "format": {"format_name": "jpeg_pipe"}})"
+  "nb_read_packets": "1", "disposition": {"default": 0, "attached_pic": 0}}],
+  "format": {"format_name": "jpeg_pipe"}})"
                 "\n");
   } else {
     std::printf("{\"streams\": [%s, ", video);

@@ -84,7 +84,10 @@ TEST(EncoderRunner, ArgumentsArriveWholeWithoutAShell) {
                                           "-flags",
                                           "bitexact",
                                           "-vf",
-                                          "fps=15,scale=320:240,setsar=1",
+                                          "fps=15:start_time=0,scale=320:240:in_color_matrix="
+                                          "bt601:out_color_matrix=bt601:out_range=tv,setparams="
+                                          "range=tv:color_primaries=smpte170m:color_trc=smpte170m:"
+                                          "colorspace=smpte170m,setsar=1",
                                           "-vcodec",
                                           "libx264",
                                           "-b:v",

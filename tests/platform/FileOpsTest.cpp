@@ -43,7 +43,7 @@ TEST_F(FileOpsTest, ExistsAndDelete) {
   ops.Delete(f);  // deleting what is gone is harmless
 }
 
-TEST_F(FileOpsTest, ForceDirectoriesMakesEveryParent) {
+TEST_F(FileOpsTest, MakeFoldersMakesEveryParent) {
   std::string deep = P("x/y y/z");
   EXPECT_TRUE(ops.MakeFolders(deep));
   EXPECT_TRUE(QFileInfo(QString::fromStdString(deep)).isDir());

@@ -45,7 +45,8 @@ TEST(SourceProber, ReadsTheReport) {
   EXPECT_DOUBLE_EQ(p.DisplayWidth, 480);
   EXPECT_DOUBLE_EQ(p.DisplayHeight, 720.0 * 32 / 27);
   EXPECT_EQ(p.FrameRate, (Rational{30000, 1001}));
-  EXPECT_TRUE(p.Interlaced);
+  EXPECT_EQ(p.Fields, FieldOrder::Interlaced);
+  EXPECT_EQ(p.AudioChannels, 2);
   ASSERT_TRUE(p.DurationSeconds.has_value());
   EXPECT_DOUBLE_EQ(*p.DurationSeconds, 10.01);
 
@@ -55,6 +56,32 @@ TEST(SourceProber, ReadsTheReport) {
     "tags": {"rotate": "90"}}], "format": {"format_name": "mov,mp4,m4a,3gp,3g2,mj2"}})");
   EXPECT_DOUBLE_EQ(tagged.DisplayWidth, 1080);
   EXPECT_FALSE(tagged.DurationSeconds.has_value());
+
+  // A camera's pipe of full-range pictures, the probe having read two.
+  const SourceProbe camera = ReadProbeReport(R"({"streams": [{"index": 0, "codec_type": "video",
+    "codec_name": "mjpeg", "width": 320, "height": 240, "pix_fmt": "yuvj420p",
+    "color_range": "pc", "color_space": "bt470bg", "avg_frame_rate": "25/1",
+    "nb_read_packets": "2"}], "format": {"format_name": "jpeg_pipe"}})");
+  EXPECT_EQ(camera.Verdict, ProbeVerdict::Video);
+  EXPECT_TRUE(camera.FullRange);
+  EXPECT_EQ(camera.Fields, FieldOrder::Unknown);
+  // A poster of one frame before the film in Matroska, told by its length
+  // tag; HDR10 colours.
+  const SourceProbe film = ReadProbeReport(R"({"streams": [
+    {"index": 0, "codec_type": "video", "codec_name": "mjpeg", "width": 600, "height": 600,
+     "r_frame_rate": "25/1", "avg_frame_rate": "25/1", "disposition": {"default": 1},
+     "tags": {"DURATION": "00:00:00.063000000"}},
+    {"index": 1, "codec_type": "video", "codec_name": "hevc", "width": 3840, "height": 2160,
+     "pix_fmt": "yuv420p10le", "color_space": "bt2020nc", "color_transfer": "smpte2084",
+     "field_order": "progressive", "r_frame_rate": "24/1", "avg_frame_rate": "24/1",
+     "start_time": "0.080000", "disposition": {"default": 0},
+     "tags": {"DURATION": "01:02:03.500000000"}}],
+    "format": {"format_name": "matroska,webm", "duration": "3723.5", "start_time": "0.000000"}})");
+  EXPECT_EQ(film.VideoStream, 1);
+  EXPECT_EQ(film.Matrix, ColourMatrix::Bt2020);
+  EXPECT_EQ(film.Light, Transfer::Pq);
+  EXPECT_EQ(film.Fields, FieldOrder::Progressive);
+  EXPECT_DOUBLE_EQ(film.VideoStartSeconds, 0.08);
 
   for (const char* bad : {"", "not json", "[1, 2]", "{\"streams\": "}) {
     const SourceProbe p = ReadProbeReport(bad);

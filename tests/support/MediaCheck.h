@@ -3,8 +3,9 @@
 //
 // Every clip with a picture shows a white disk (round as displayed) on a dark grey background,
 // a dark bar moving sideways, a noisy strip, a band of extra noise from 1.6 s to 2.4 s (an
-// uneven load for rate control; not in the DVD clip) and one full white flash for the first two
-// frames at or after 1.0 s.
+// uneven load for rate control; not in the interlaced clips) and one full white flash for the
+// first two frames at or after 1.0 s; some show 75 % colour bars near the top, in their own
+// matrix.
 // Every clip with sound carries a beep from exactly 1.0 s to 1.5 s and silence elsewhere.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -261,6 +263,14 @@ enum class SourceKind {
   InterlacedDvd,        // 720x480 MPEG-2 + LPCM, top field first, SAR 32:27, 30000/1001, .vob
   StillPicture,         // a 640x480 JPEG
   TextFile,             // a .nfo text file
+  TsRecording,          // TV recording: .ts, 640x360 H.264 60i top first, BT.709, AAC, at 600 s
+  DvNtsc,               // .avi, 720x480 DV bottom first (the probe tells no order), SAR 8:9
+  Pal50i,               // .mpg, 720x576 MPEG-2 50i top first, SAR 64:45 (16:9), MP2
+  LateSound,            // 640x360, 30 fps; the sound track starts 0.5 s after the picture
+  Pq10,                 // 480x270 HEVC 10-bit, HDR10 (PQ, BT.2020)
+  CoverTrackFirst,      // .mp4: a one-frame MJPEG track first, then H.264 and AAC
+  MjpegStream,          // a camera's raw MJPEG stream, 320x240, 25 fps, full range, no sound
+  Surround71,           // .mkv, 640x360, 30 fps, FLAC 7.1 peaking at -3.1 dBFS
 };
 
 struct SourceInfo {
@@ -280,7 +290,17 @@ struct SourceInfo {
   double beepHz = 1000;    // of the first audio track
   bool variableFrameRate = false;
   bool interlaced = false;
+  // 75 % colour bars near the top, in this matrix ("bt601", "bt709"); none when empty.
+  const char* bars = "";
+  bool hdr = false;              // PQ: tone-mapped, the bars left out
+  double soundStartSeconds = 0;  // where the sound track starts; the beep stays at kBeepSeconds
+  double beepAmplitude = 0;      // of each channel's beep; 0: 0.5, or 0.3 above two channels
 };
+
+inline double BeepAmplitude(const SourceInfo& info) {
+  if (info.beepAmplitude > 0) return info.beepAmplitude;
+  return info.channels > 2 ? 0.3 : 0.5;
+}
 
 inline constexpr double kFlashSeconds = 1.0;  // first flash frame is the first at or after this
 inline constexpr double kBeepSeconds = 1.0;
@@ -299,6 +319,15 @@ inline constexpr double kBurstTop = 0.01;  // band of extra noise, only in the b
 inline constexpr double kBurstHeight = 0.12;
 inline constexpr double kBurstStartSeconds = 1.6;
 inline constexpr double kBurstEndSeconds = 2.4;
+// The 75 % bars, left to right: white, yellow, cyan, green, magenta, red, blue.
+inline constexpr int kBarColours[7][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191},
+                                          {0, 191, 0},     {191, 0, 191}, {191, 0, 0},
+                                          {0, 0, 191}};
+// Their place, as fractions of the picture: each bar a tenth wide.
+inline constexpr double kBarsLeft = 0.15;
+inline constexpr double kBarsWidthEach = 0.10;
+inline constexpr double kBarsTop = 0.03;
+inline constexpr double kBarsHeight = 0.08;
 
 inline const std::vector<SourceInfo>& AllSourceInfos() {
   using K = SourceKind;
@@ -342,6 +371,27 @@ inline const std::vector<SourceInfo>& AllSourceInfos() {
       {.kind = K::TextFile, .name = "TextFile", .extension = ".nfo",
        .hasPicture = false, .sampleAspect = {0, 1}, .durationSeconds = 0,
        .audioTracks = 0, .channels = 0, .sampleRate = 0, .beepHz = 0},
+      {.kind = K::TsRecording, .name = "TsRecording", .extension = ".ts",
+       .width = 640, .height = 360, .frameRate = {30000, 1001}, .interlaced = true,
+       .bars = "bt709"},
+      {.kind = K::DvNtsc, .name = "DvNtsc", .extension = ".avi",
+       .width = 720, .height = 480, .frameRate = {30000, 1001}, .sampleAspect = {8, 9},
+       .interlaced = true, .bars = "bt601"},
+      {.kind = K::Pal50i, .name = "Pal50i", .extension = ".mpg",
+       .width = 720, .height = 576, .frameRate = {25, 1}, .sampleAspect = {64, 45},
+       .interlaced = true, .bars = "bt601"},
+      {.kind = K::LateSound, .name = "LateSound", .extension = ".mp4",
+       .width = 640, .height = 360, .frameRate = {30, 1}, .bars = "bt601",
+       .soundStartSeconds = 0.5},
+      {.kind = K::Pq10, .name = "Pq10", .extension = ".mp4",
+       .width = 480, .height = 270, .frameRate = {30, 1}, .hdr = true},
+      {.kind = K::CoverTrackFirst, .name = "CoverTrackFirst", .extension = ".mp4",
+       .width = 640, .height = 360, .frameRate = {30, 1}, .bars = "bt601"},
+      {.kind = K::MjpegStream, .name = "MjpegStream", .extension = ".mjpeg",
+       .width = 320, .height = 240, .frameRate = {25, 1}, .audioTracks = 0, .channels = 0,
+       .sampleRate = 0, .beepHz = 0, .bars = "bt601"},
+      {.kind = K::Surround71, .name = "Surround71", .extension = ".mkv",
+       .width = 640, .height = 360, .frameRate = {30, 1}, .channels = 8, .beepAmplitude = 0.7},
   };
   // clang-format on
   return infos;
@@ -394,6 +444,7 @@ struct PictureRecipe {
   int flashFrames = 2;         // at the drawing rate
   bool scrollTexture = false;  // moving still texture instead of fresh noise every frame
   std::string select;          // optional select expression (for dropped frames)
+  std::string bars;            // "bt601" or "bt709": colour bars in that matrix; none if empty
 };
 
 inline int Even(double v) {
@@ -451,7 +502,24 @@ inline std::string PictureGraph(const PictureRecipe& p) {
     g << "[dt][burst]overlay=x=0:y=" << Even(kBurstTop * h) << ":enable='gte(t,"
       << kBurstStartSeconds << ")*lt(t," << kBurstEndSeconds << ")'[db];";
   }
-  g << "[db][bar]overlay=x='" << Even(0.05 * w) << "+mod(t*" << Even(kBarSpeed * w) << ","
+  if (!p.bars.empty()) {
+    // Exact RGB, made Y'CbCr in the source's own matrix, limited range.
+    const int bw = Even(kBarsWidthEach * w), bh = Even(kBarsHeight * h);
+    for (int i = 0; i < 7; ++i) {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "%02X%02X%02X", kBarColours[i][0], kBarColours[i][1],
+                    kBarColours[i][2]);
+      g << "color=c=0x" << colour << ":s=" << bw << "x" << bh << ":r=1:d=1,format=rgb24[c" << i
+        << "];";
+    }
+    g << "[c0][c1][c2][c3][c4][c5][c6]hstack=inputs=7,scale=out_color_matrix=" << p.bars
+      << ":out_range=tv:flags=accurate_rnd+full_chroma_int,format=yuv444p[cb];";
+    g << "[db][cb]overlay=x=" << Even(kBarsLeft * w) << ":y=" << Even(kBarsTop * h)
+      << ":eof_action=repeat[dc];";
+  } else {
+    g << "[db]null[dc];";
+  }
+  g << "[dc][bar]overlay=x='" << Even(0.05 * w) << "+mod(t*" << Even(kBarSpeed * w) << ","
     << Even(0.85 * w) << ")':y=" << Even(kBarTop * h) << ",";
   g << "drawbox=c=white:t=fill:enable='between(n," << flash << "," << flash + p.flashFrames - 1
     << ")'";
@@ -462,8 +530,8 @@ inline std::string PictureGraph(const PictureRecipe& p) {
 
 // Beep of `hz` in [kBeepSeconds, kBeepSeconds + kBeepLengthSeconds), silence elsewhere.
 inline std::string AudioGraph(const std::string& label, int channels, int rate, double hz,
-                              double duration) {
-  const double amplitude = channels > 2 ? 0.3 : 0.5;
+                              double duration, double amplitude = 0, double startSeconds = 0) {
+  if (amplitude <= 0) amplitude = channels > 2 ? 0.3 : 0.5;
   std::ostringstream beep;
   beep << "if(gte(t," << kBeepSeconds << ")*lt(t," << kBeepSeconds + kBeepLengthSeconds << "),"
        << amplitude << "*sin(2*PI*" << hz << "*t),0)";
@@ -475,6 +543,11 @@ inline std::string AudioGraph(const std::string& label, int channels, int rate, 
   } else if (channels == 2) {
     exprs = beep.str() + "|" + beep.str();
     layout = "stereo";
+  } else if (channels == 8) {
+    // 7.1: FL FR FC LFE BL BR SL SR; keep the LFE quiet.
+    const std::string b = beep.str();
+    exprs = b + "|" + b + "|" + b + "|0|" + b + "|" + b + "|" + b + "|" + b;
+    layout = "7.1";
   } else {
     // 5.1: FL FR FC LFE BL BR; keep the LFE quiet.
     const std::string b = beep.str();
@@ -482,8 +555,10 @@ inline std::string AudioGraph(const std::string& label, int channels, int rate, 
     layout = "5.1";
   }
   std::ostringstream g;
-  g << "aevalsrc='" << exprs << "':s=" << rate << ":d=" << Fixed(duration, 3) << ":c=" << layout
-    << "[" << label << "]";
+  g << "aevalsrc='" << exprs << "':s=" << rate << ":d=" << Fixed(duration, 3) << ":c=" << layout;
+  // A track that starts late: its first sample is at startSeconds on the file's timeline.
+  if (startSeconds > 0) g << ",atrim=start=" << Fixed(startSeconds, 3);
+  g << "[" << label << "]";
   return g.str();
 }
 
@@ -541,7 +616,8 @@ inline bool MakeSource(SourceKind kind, const std::string& path, std::string* er
     Append(args, {"-f", "image2", "-update", "1", path});
     return detail::RunFfmpeg(args, error);
   }
-  if (kind == SourceKind::InterlacedDvd) {
+  picture.bars = info.bars;
+  if (info.interlaced) {
     // Drawn at field rate, then woven, so every frame holds two moments in time.
     picture.rate = {info.frameRate.num * 2, info.frameRate.den};
     picture.flashFrames = 4;
@@ -554,19 +630,42 @@ inline bool MakeSource(SourceKind kind, const std::string& path, std::string* er
                      ")+not(eq(mod(n,5),2))*not(eq(mod(n,7),4))*not(between(n,50,54))";
   }
   std::string graph = detail::PictureGraph(picture);
-  if (kind == SourceKind::InterlacedDvd) {
-    graph.replace(graph.rfind("[v]"), 3, ",interlace=scan=tff:lowpass=0[v]");
+  if (info.interlaced) {
+    // DV is bottom field first; the others top first.
+    const std::string scan = kind == SourceKind::DvNtsc ? "bff" : "tff";
+    graph.replace(graph.rfind("[v]"), 3, ",interlace=scan=" + scan + ":lowpass=0[v]");
+  }
+  if (kind == SourceKind::MjpegStream) {
+    // A camera's JPEG values: full range, converted, not merely labelled.
+    graph.replace(graph.rfind("[v]"), 3,
+                  ",scale=in_range=tv:out_range=full:flags=accurate_rnd+full_chroma_int,"
+                  "format=yuvj420p[v]");
+  }
+  if (info.hdr) {
+    // The SD picture's white at 100 nits, in PQ and BT.2020.
+    graph.replace(graph.rfind("[v]"), 3,
+                  ",zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=smpte2084:m=2020_ncl:p=2020:"
+                  "r=tv:npl=100,format=yuv420p10le[v]");
   }
 
   std::vector<std::string> maps = {"-map", "[v]"};
+  if (kind == SourceKind::CoverTrackFirst) {
+    // A poster of one frame, not flagged as a cover, before the picture.
+    graph += ";color=c=0xC08040:s=320x320:r=25:d=0.04,format=yuvj420p[p]";
+    maps.insert(maps.begin(), {"-map", "[p]"});
+  }
   if (kind == SourceKind::TwoAudio) {
     graph += ";" + detail::AudioGraph("a0", 2, 48000, 440, info.durationSeconds);
     graph += ";" + detail::AudioGraph("a1", 6, 48000, 1000, info.durationSeconds);
     Append(maps, {"-map", "[a0]", "-map", "[a1]"});
   } else if (info.audioTracks > 0) {
-    graph += ";" + detail::AudioGraph("a0", info.channels, info.sampleRate, info.beepHz,
-                                      info.durationSeconds);
+    graph +=
+        ";" + detail::AudioGraph("a0", info.channels, info.sampleRate, info.beepHz,
+                                 info.durationSeconds, BeepAmplitude(info), info.soundStartSeconds);
     Append(maps, {"-map", "[a0]"});
+    // MP2 takes frames of 1152 samples.
+    if (kind == SourceKind::Pal50i)
+      graph.replace(graph.rfind("[a0]"), 4, ",asetnsamples=n=1152:p=0[a0]");
   }
 
   std::vector<std::string> args = {"-y", "-filter_complex", graph};
@@ -576,9 +675,30 @@ inline bool MakeSource(SourceKind kind, const std::string& path, std::string* er
       Append(args, {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "24", "-pix_fmt",
                     "yuv420p10le", "-tag:v", "hvc1", "-x265-params", "log-level=none"});
       break;
+    case SourceKind::Pq10:
+      Append(args, {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "20", "-pix_fmt",
+                    "yuv420p10le", "-tag:v", "hvc1", "-x265-params", "log-level=none", "-color_trc",
+                    "smpte2084", "-color_primaries", "bt2020", "-colorspace", "bt2020nc"});
+      break;
     case SourceKind::InterlacedDvd:
+    case SourceKind::Pal50i:
       Append(args, {"-c:v", "mpeg2video", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-g",
                     "15", "-flags", "+ilme+ildct", "-top", "1", "-aspect", "16:9"});
+      break;
+    case SourceKind::DvNtsc:
+      Append(args, {"-c:v", "dvvideo", "-pix_fmt", "yuv411p"});
+      break;
+    case SourceKind::MjpegStream:
+      Append(args, {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p"});
+      break;
+    case SourceKind::TsRecording:
+      Append(args, detail::X264Args());
+      Append(args, {"-flags", "+ilme+ildct", "-top", "1", "-colorspace", "bt709",
+                    "-color_primaries", "bt709", "-color_trc", "bt709"});
+      break;
+    case SourceKind::CoverTrackFirst:
+      Append(args, detail::X264Args());
+      Append(args, {"-c:v:0", "mjpeg", "-pix_fmt:v:0", "yuvj420p"});
       break;
     default:
       Append(args, detail::X264Args());
@@ -587,9 +707,21 @@ inline bool MakeSource(SourceKind kind, const std::string& path, std::string* er
   if (kind == SourceKind::InterlacedDvd) {
     // DVD LPCM: no encoder delay, so picture and sound start together as in the graph.
     Append(args, {"-c:a", "pcm_s16be", "-f", "vob"});
+  } else if (kind == SourceKind::Pal50i) {
+    Append(args, {"-c:a", "mp2", "-b:a", "192k", "-f", "vob"});
+  } else if (kind == SourceKind::DvNtsc) {
+    Append(args, {"-c:a", "pcm_s16le", "-f", "avi"});
+  } else if (kind == SourceKind::MjpegStream) {
+    Append(args, {"-f", "mjpeg"});
+  } else if (kind == SourceKind::TsRecording) {
+    // AAC's priming puts the sound a little before the picture, as in broadcasts; the
+    // timeline starts at ten minutes.
+    Append(args, {"-c:a", "aac", "-b:a", "128k", "-f", "mpegts", "-output_ts_offset", "600"});
   } else if (kind == SourceKind::TwoAudio) {
     // FLAC has no priming, so the muxer does not shift the picture away from zero.
     Append(args, {"-c:a", "flac", "-disposition:a", "0"});
+  } else if (kind == SourceKind::Surround71) {
+    Append(args, {"-c:a", "flac"});
   } else if (info.audioTracks > 0) {
     Append(args, detail::AacArgs(info.channels));
   }
@@ -631,6 +763,7 @@ struct StreamFacts {
   Rational avgFrameRate;
   Rational rFrameRate;
   std::string fieldOrder;
+  std::string colorSpace, colorTransfer, colorPrimaries, colorRange;  // as tagged
   int rotationDegrees = 0;     // ffprobe's display matrix rotation, 0 when none
   long long videoFrames = -1;  // from the header, -1 when unknown
   // First audio stream.
@@ -687,7 +820,8 @@ inline std::optional<StreamFacts> ProbeStreams(const std::string& path, std::str
       Run({FfprobeProgram(), "-v", "error", "-show_entries",
            "stream=index,codec_type,codec_name,profile,level,width,height,pix_fmt,"
            "sample_aspect_ratio,avg_frame_rate,r_frame_rate,field_order,nb_frames,channels,"
-           "sample_rate,channel_layout:stream_disposition=default,attached_pic:"
+           "sample_rate,channel_layout,color_space,color_transfer,color_primaries,color_range:"
+           "stream_disposition=default,attached_pic:"
            "stream_side_data=rotation:"
            "format=format_name,duration",
            "-of", "flat", path},
@@ -726,6 +860,10 @@ inline std::optional<StreamFacts> ProbeStreams(const std::string& path, std::str
       facts.avgFrameRate = ParseRational(get(p + "avg_frame_rate"));
       facts.rFrameRate = ParseRational(get(p + "r_frame_rate"));
       facts.fieldOrder = get(p + "field_order");
+      facts.colorSpace = get(p + "color_space");
+      facts.colorTransfer = get(p + "color_transfer");
+      facts.colorPrimaries = get(p + "color_primaries");
+      facts.colorRange = get(p + "color_range");
       const std::string frames = get(p + "nb_frames");
       facts.videoFrames = frames.empty() || frames == "N/A" ? -1 : std::atoll(frames.c_str());
       facts.rotationDegrees = detail::ToInt(get(p + "side_data_list.side_data.0.rotation"));
@@ -825,9 +963,11 @@ struct Roundness {
   int barLeft = 0;
   int barRight = 0;
   bool hasBars = false;
-  bool barsBlack = true;     // every bar line found is black (true when there are none)
-  double pictureAspect = 0;  // displayed width / height of the area inside the bars
-  double frameAspect = 0;    // displayed width / height of the whole frame
+  bool barsBlack = true;      // every bar line found is black (true when there are none)
+  double pictureAspect = 0;   // displayed width / height of the area inside the bars
+  double frameAspect = 0;     // displayed width / height of the whole frame
+  double backgroundLuma = 0;  // median full-range grey inside the bars (kBackgroundGrey)
+  double diskLuma = 0;        // mean full-range grey of the disk
 };
 
 namespace detail {
@@ -964,6 +1104,19 @@ inline std::optional<Roundness> MeasureRoundnessOf(const GreyImage& img, double 
     }
   }
   const double area = static_cast<double>(bestCount);
+  {
+    std::vector<int> inside;
+    long long diskSum = 0;
+    for (int y = py0; y < py1; ++y) {
+      for (int x = px0; x < px1; ++x) {
+        inside.push_back(img.At(x, y));
+        if (label[static_cast<size_t>(y) * w + x] == bestLabel) diskSum += img.At(x, y);
+      }
+    }
+    std::nth_element(inside.begin(), inside.begin() + inside.size() / 2, inside.end());
+    m.backgroundLuma = inside[inside.size() / 2];
+    m.diskLuma = static_cast<double>(diskSum) / area;
+  }
   const double cx = sx / area;
   const double cy = sy / area;
   double sxx = 0, syy = 0;
@@ -1049,6 +1202,121 @@ inline std::optional<double> BarEdgeWidthPx(const std::string& path, std::string
   return total / edges;
 }
 
+// The 75 % bars of a picture whose bars and shape were measured (`shape`), decoded as a BT.601
+// player decodes them (limited range, whatever the tags say), the middle of each bar averaged:
+// the largest difference from the bars' RGB values, in 8-bit steps.
+inline std::optional<double> ColourBarError(const std::string& path, const Roundness& shape,
+                                            std::string* error) {
+  const std::string select = "select='gte(t," + detail::Fixed(kQuietSeconds, 4) + ")'";
+  const RunResult r =
+      Run(detail::FfmpegArgs({"-i", path, "-map", "0:v:0", "-vf",
+                              select + ",scale=in_color_matrix=bt601:in_range=tv:"
+                                       "flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24",
+                              "-frames:v", "1", "-f", "rawvideo", "-"}),
+          detail::kToolTimeoutSeconds);
+  const int w = shape.frameWidth, h = shape.frameHeight;
+  if (!r.Ok() || r.out.size() < static_cast<size_t>(w) * h * 3) {
+    detail::Fail(error, "ffmpeg could not decode the bars of " + path + ": " + detail::Describe(r));
+    return std::nullopt;
+  }
+  const int px0 = shape.barLeft, pw = w - shape.barLeft - shape.barRight;
+  const int py0 = shape.barTop, ph = h - shape.barTop - shape.barBottom;
+  const int cy = py0 + static_cast<int>((kBarsTop + 0.5 * kBarsHeight) * ph);
+  const int dy = std::max(0, static_cast<int>(0.2 * kBarsHeight * ph));
+  const int dx = std::max(0, static_cast<int>(0.25 * kBarsWidthEach * pw));
+  double worst = 0;
+  for (int i = 0; i < 7; ++i) {
+    const int cx = px0 + static_cast<int>((kBarsLeft + (i + 0.5) * kBarsWidthEach) * pw);
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int y = cy - dy; y <= cy + dy; ++y) {
+      for (int x = cx - dx; x <= cx + dx; ++x) {
+        const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+        for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(r.out[at + c]);
+        ++n;
+      }
+    }
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sum[c] / n - kBarColours[i][c]));
+  }
+  return worst;
+}
+
+// Share of frames that show nothing new: each frame's difference from the one before, as mean
+// luma, nearly nil. A 50i source kept at 25 motion phases in a 30 fps output repeats one
+// frame in six.
+inline std::optional<double> RepeatedFrameFraction(const std::string& path, std::string* error) {
+  const RunResult r =
+      Run(detail::FfmpegArgs({"-i", path, "-map", "0:v:0", "-vf",
+                              "tblend=all_mode=difference,signalstats,"
+                              "metadata=mode=print:key=lavfi.signalstats.YAVG:file=-",
+                              "-f", "null", "-"}),
+          detail::kToolTimeoutSeconds);
+  if (!r.Ok()) {
+    detail::Fail(error, "ffmpeg could not compare frames of " + path + ": " + detail::Describe(r));
+    return std::nullopt;
+  }
+  int frames = 0, repeated = 0;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("YAVG=");
+    if (at == std::string::npos) continue;
+    ++frames;
+    if (detail::ToDouble(line.substr(at + 5)) < 0.5) ++repeated;
+  }
+  if (frames == 0) {
+    detail::Fail(error, "no frames compared in " + path);
+    return std::nullopt;
+  }
+  return static_cast<double>(repeated) / frames;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Container
+
+// True when a track of the MP4 starts with an empty edit (media time -1): a player that reads
+// no edit list, as simple hardware does, plays that track early by the edit's length.
+inline std::optional<bool> HasEmptyEdit(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.empty()) {
+    detail::Fail(error, "cannot read " + path);
+    return std::nullopt;
+  }
+  auto number = [&data](size_t at, int bytes) {
+    unsigned long long v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(data[at + i]);
+    return v;
+  };
+  bool empty = false;
+  auto walk = [&](auto&& self, size_t from, size_t to) -> void {
+    while (from + 8 <= to) {
+      unsigned long long size = number(from, 4);
+      const std::string type = data.substr(from + 4, 4);
+      size_t head = 8;
+      if (size == 1 && from + 16 <= to) size = number(from + 8, 8), head = 16;
+      if (size == 0) size = to - from;
+      if (size < head || from + size > to) return;
+      const size_t body = from + head, end = from + size;
+      if (type == "moov" || type == "trak" || type == "edts") self(self, body, end);
+      if (type == "elst" && body + 8 <= end) {
+        const bool wide = data[body] == 1;
+        const unsigned long long count = number(body + 4, 4);
+        size_t at = body + 8;
+        for (unsigned long long i = 0; i < count && at + (wide ? 20 : 12) <= end; ++i) {
+          const long long media = wide ? static_cast<long long>(number(at + 8, 8))
+                                       : static_cast<int32_t>(number(at + 4, 4));
+          if (media == -1) empty = true;
+          at += wide ? 20 : 12;
+        }
+      }
+      from = end;
+    }
+  };
+  walk(walk, 0, data.size());
+  return empty;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Audio
 
@@ -1092,6 +1360,28 @@ inline std::optional<DecodedAudio> DecodeAudio(const std::string& path, int audi
   audio.samples.resize(r.out.size() / sizeof(float));
   std::memcpy(audio.samples.data(), r.out.data(), audio.samples.size() * sizeof(float));
   return audio;
+}
+
+// The loudest sample of each channel of the first audio stream, full scale 1.0.
+inline std::optional<std::vector<double>> ChannelPeaks(const std::string& path,
+                                                       std::string* error) {
+  const auto facts = ProbeStreams(path, error);
+  if (!facts) return std::nullopt;
+  const RunResult r = Run(
+      detail::FfmpegArgs({"-i", path, "-map", "0:a:0", "-c:a", "pcm_f32le", "-f", "f32le", "-"}),
+      detail::kToolTimeoutSeconds);
+  if (!r.Ok() || facts->channels <= 0) {
+    detail::Fail(error, "ffmpeg could not decode audio of " + path + ": " + detail::Describe(r));
+    return std::nullopt;
+  }
+  std::vector<float> samples(r.out.size() / sizeof(float));
+  std::memcpy(samples.data(), r.out.data(), samples.size() * sizeof(float));
+  std::vector<double> peaks(static_cast<size_t>(facts->channels), 0.0);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    double& peak = peaks[i % peaks.size()];
+    peak = std::max(peak, static_cast<double>(std::abs(samples[i])));
+  }
+  return peaks;
 }
 
 // Index of the beep's first sample: the first sample above 35 % of the loudest that starts
