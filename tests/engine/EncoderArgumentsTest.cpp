@@ -64,7 +64,7 @@ TEST(EncoderArguments, ConversionLineRules) {
     Args tail;
   };
   // MPEG-4 Visual runs are held to the asked rate: 384k at 15 fps.
-  const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
+  const Args mpeg4Rate{"-maxrate", "384k", "-bufsize", "48k", "-bt", "38k"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
                               "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
@@ -76,20 +76,27 @@ TEST(EncoderArguments, ConversionLineRules) {
   };
   const std::vector<Case> cases{
       {"MPEG4", 3, Without({"libfaac"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "24000",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "aac", "-ab", "64k", "-ar", "24000",
              "-pix_fmt", "yuv420p"},
             true)},
       {"MPEG4", 2, Without({}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "libfaac", "-ab", "64k", "-ar", "44100",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "libfaac", "-ab", "64k", "-ar", "44100",
              "-pix_fmt", "yuv420p"},
             true)},
       {"LIBX264", 0, Without({"libfaac"}),
        // Capped at the asked rate; 320x240 at 15 fits level 2.1.
-       tail({"-vcodec",  "libx264", "-b:v",       "384k",         "-acodec",
-             "aac",      "-ab",     "64k",        "-ar",          "48000",
-             "-pix_fmt", "yuv420p", "-profile:v", "main",         "-level",
-             "2.1",      "-refs",   "2",          "-x264-params", "b-pyramid=none:vbv-init=0.5",
-             "-maxrate", "384k",    "-bufsize",   "64k"},
+       tail({"-vcodec",      "libx264",
+             "-b:v",         "384k",
+             "-acodec",      "aac",
+             "-ab",          "64k",
+             "-ar",          "48000",
+             "-pix_fmt",     "yuv420p",
+             "-profile:v",   "main",
+             "-level",       "2.1",
+             "-refs",        "2",
+             "-x264-params", "b-pyramid=none:vbv-init=0.9:mbtree=0:rc-lookahead=5:ipratio=1.1",
+             "-maxrate",     "384k",
+             "-bufsize",     "77k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.
@@ -100,7 +107,7 @@ TEST(EncoderArguments, ConversionLineRules) {
             false)},
       // No libxvid: the same MPEG-4 Visual stream from ffmpeg's own encoder.
       {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
              "-pix_fmt", "yuv420p"},
             true)},
   };
@@ -118,12 +125,14 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
     Args rate;
   };
   const std::vector<Case> cases{
-      {768, 30, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
-      {128, 15, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
+      {768, 30, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k"}},
+      {128, 15, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k"}},
+      {3000, 30, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k"}},
       // The buffer stays within what the player's decoder takes.
-      {3000, 30, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
-      // ffmpeg refuses a tolerance below one frame's share of the rate.
-      {100, 5, {"-maxrate", "100k", "-bufsize", "50k", "-bt", "20k"}},
+      {6000, 30, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k"}},
+      // ffmpeg refuses a buffer or a tolerance below one frame's share.
+      {100, 5, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k"}},
+      {128, 7, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k"}},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "MPEG4");
@@ -138,6 +147,34 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
   }
 }
 
+// x264 is capped at the asked rate with a fifth of a second of buffer, a
+// sixth in two passes, whose second pass strays further past it.
+TEST(EncoderArguments, X264BufferFollowsTheRateAndThePasses) {
+  struct Case {
+    int kbps, passes, pass;
+    const char* bufsize;
+  };
+  const std::vector<Case> cases{
+      {768, 1, 1, "154k"}, {768, 2, 1, "128k"}, {768, 2, 2, "128k"},
+      {384, 1, 1, "77k"},  {384, 2, 2, "64k"},  {128, 1, 1, "26k"},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings s = Settings(2, "LIBX264");
+    s.VideoKbps = c.kbps;
+    Args got =
+        Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, c.pass, Without({}), "/tmp/p/pass");
+    SCOPED_TRACE(std::to_string(c.kbps) + "k pass " + std::to_string(c.pass) + "/" +
+                 std::to_string(c.passes));
+    const auto b = std::find(got.begin(), got.end(), "-b:v");
+    ASSERT_NE(b, got.end());
+    EXPECT_EQ(b[1], std::to_string(c.kbps) + "k");
+    const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
+    ASSERT_NE(maxrate, got.end());
+    EXPECT_EQ((Args(maxrate, maxrate + 4)),
+              (Args{"-maxrate", std::to_string(c.kbps) + "k", "-bufsize", c.bufsize}));
+  }
+}
+
 // xvid's one-pass control runs over the asked rate: that run alone asks for
 // 3 % less and keys every ten seconds (ffmpeg's every 12 frames made xvid
 // overshoot). Two passes, and ffmpeg's own MPEG-4 encoder, keep the rate.
@@ -149,9 +186,12 @@ TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
     const char* keyEvery;  // empty: no -g
   };
   const std::vector<Case> cases{
-      {"LIBXVID", 768, 30, 1, 1, "745k", "300"}, {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
-      {"LIBXVID", 768, 30, 2, 1, "768k", ""},    {"LIBXVID", 768, 30, 2, 2, "768k", ""},
-      {"MPEG4", 768, 30, 1, 1, "768k", ""},
+      {"LIBXVID", 768, 30, 1, 1, "745k", "300"},
+      {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
+      {"LIBXVID", 768, 30, 2, 1, "768k", ""},
+      {"LIBXVID", 768, 30, 2, 2, "768k", ""},
+      // ffmpeg's own meets its target to half a per cent: asked 2 % low.
+      {"MPEG4", 768, 30, 1, 1, "753k", ""},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, c.codec);
