@@ -31,18 +31,16 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // B-pyramid, and the lowest level that holds the picture, which older
   // firmware asks for. A Memory Stick feeds little more than the asked
   // rate: a second of video may hold the asked rate and what the buffer
-  // gave up in it, so the buffer is a fifth of a second (two passes, whose
-  // second follows the first's plan past the buffer, a sixth).
-  // x264 spends only three quarters of a buffer this small: it plans each
-  // frame against forty frames to come and keeps the buffer full for them.
-  // Five frames of look-ahead, no macroblock tree (which moves bits by
-  // frames it cannot keep) and key frames close to the others' quality let
-  // it spend 92-99 % of the asked rate, measured on zooming, noisy and
-  // panned sources (docs/ARCHITECTURE.md, "Rate control").
-  const long long buffer = run.BitsPerSecond / (run.Passes == 2 ? 6 : 5);
+  // gave up in it, so the buffer is a sixth of a second, half full at the
+  // start. x264 spends only three quarters of a buffer this small when it
+  // plans each frame against the forty to come; five frames of look-ahead,
+  // no macroblock tree (which moves bits to frames the buffer then cannot
+  // give them) and key frames near the others' quality let it spend the
+  // rate (docs/ARCHITECTURE.md, "Rate control").
+  const long long buffer = run.BitsPerSecond / 6;
   a.insert(a.end(),
            {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
-            "-x264-params", "b-pyramid=none:vbv-init=0.9:mbtree=0:rc-lookahead=5:ipratio=1.1",
+            "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
             "-maxrate", AskedRate(run), "-bufsize", Kilo(buffer)});
 }
 

@@ -94,9 +94,9 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-profile:v",   "main",
              "-level",       "2.1",
              "-refs",        "2",
-             "-x264-params", "b-pyramid=none:vbv-init=0.9:mbtree=0:rc-lookahead=5:ipratio=1.1",
+             "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
              "-maxrate",     "384k",
-             "-bufsize",     "77k"},
+             "-bufsize",     "64k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.
@@ -147,16 +147,16 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
   }
 }
 
-// x264 is capped at the asked rate with a fifth of a second of buffer, a
-// sixth in two passes, whose second pass strays further past it.
-TEST(EncoderArguments, X264BufferFollowsTheRateAndThePasses) {
+// x264 is capped at the asked rate with a sixth of a second of buffer, in
+// one pass and in two.
+TEST(EncoderArguments, X264BufferFollowsTheRate) {
   struct Case {
     int kbps, passes, pass;
     const char* bufsize;
   };
   const std::vector<Case> cases{
-      {768, 1, 1, "154k"}, {768, 2, 1, "128k"}, {768, 2, 2, "128k"},
-      {384, 1, 1, "77k"},  {384, 2, 2, "64k"},  {128, 1, 1, "26k"},
+      {768, 1, 1, "128k"}, {768, 2, 1, "128k"}, {768, 2, 2, "128k"},
+      {384, 1, 1, "64k"},  {384, 2, 2, "64k"},  {128, 1, 1, "21k"},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "LIBX264");
