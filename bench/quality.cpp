@@ -138,6 +138,7 @@ std::vector<Preset> ReadPresets(const std::string& path) {
 struct Picture {
   std::string Filter;
   int Width = 0, Height = 0, X = 0, Y = 0;
+  bool Barred = false;
 };
 
 std::optional<Picture> PictureOf(const std::vector<std::string>& cli, const std::string& source) {
@@ -162,10 +163,17 @@ std::optional<Picture> PictureOf(const std::vector<std::string>& cli, const std:
   if (pad != std::string::npos) {
     int w2, h2;
     std::sscanf(p.Filter.c_str() + pad, "pad=%d:%d:%d:%d", &w2, &h2, &p.X, &p.Y);
+    p.Barred = true;
     // The reference is the picture alone.
     p.Filter.erase(p.Filter.rfind(',', pad));
   }
   return p;
+}
+
+bool SizeOf(const std::string& path, Picture& p) {
+  const Ran r = Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "stream=width,height", "-of", "csv=p=0", path});
+  return r.Code == 0 && std::sscanf(r.Out.c_str(), "%d,%d", &p.Width, &p.Height) == 2;
 }
 
 struct Measured {
@@ -213,7 +221,7 @@ double After(const std::string& text, const std::string& mark) {
 bool MeasureQuality(const std::string& out, const std::string& source, const Picture& p,
                     const std::string& reference, Measured& m) {
   std::string dist = "[0:v]";
-  if (p.X || p.Y)
+  if (p.Barred)
     dist += "crop=" + std::to_string(p.Width) + ":" + std::to_string(p.Height) + ":" +
             std::to_string(p.X) + ":" + std::to_string(p.Y) + ",";
   dist += "setpts=PTS-STARTPTS,split[d1][d2];";
@@ -327,14 +335,15 @@ int Main() {
         else
           w.insert(w.end(), {"-e", "mpeg4"});
         if (passes == 2) w.insert(w.end(), {"--two-pass", "--turbo"});
-        Picture bare = *picture;
-        bare.X = bare.Y = 0;
-        h.Ok = Run(w).Code == 0 && MeasureRate(hb, h) &&
-               MeasureQuality(hb, sources[i], bare,
-                              "fps=" + std::to_string(p.Fps) +
-                                  ",scale=" + std::to_string(picture->Width) + ":" +
-                                  std::to_string(picture->Height) + ",setsar=1",
-                              h);
+        // HandBrake rounds the size its own way: the source is scaled to
+        // what it wrote.
+        Picture bare;
+        h.Ok =
+            Run(w).Code == 0 && SizeOf(hb, bare) && MeasureRate(hb, h) &&
+            MeasureQuality(hb, sources[i], bare,
+                           "fps=" + std::to_string(p.Fps) + ",scale=" + std::to_string(bare.Width) +
+                               ":" + std::to_string(bare.Height) + ",setsar=1",
+                           h);
         Print("handbrake", p, passes, names[i], h);
       }
     }
