@@ -45,12 +45,14 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
 }
 
 // The MPEG-4 rate control runs well over the asked rate on short or busy
-// sources without a cap. An eighth of a second of buffer keeps every second
-// within a tenth of the asked rate in one pass and in two (half a second
-// let key frames reach 1.2 times it); never less than one frame's share,
-// which ffmpeg refuses, nor more than the 640 kbit VBV of MPEG-4 Simple
-// Profile level 3. A tolerance of a tenth, again not below one frame's
-// share.
+// sources without a cap. In one pass an eighth of a second of buffer keeps
+// every second within a tenth of the asked rate (half a second let key
+// frames reach 1.2 times it). Two passes keep half a second: with less,
+// the second pass refuses a source too busy for the rate at its coarsest
+// quantiser ("bitrate too low") and ffmpeg crashes. Never less than one
+// frame's share, which ffmpeg refuses, nor more than the 640 kbit VBV of
+// MPEG-4 Simple Profile level 3. A tolerance of a tenth, again not below
+// one frame's share.
 void Mpeg4Cap(const VideoRateRun& run, long long buffer, std::vector<std::string>& a) {
   const double fps = run.FrameRate.Value();
   const long long rate = run.BitsPerSecond;
@@ -61,7 +63,7 @@ void Mpeg4Cap(const VideoRateRun& run, long long buffer, std::vector<std::string
 }
 
 void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
-  Mpeg4Cap(run, run.BitsPerSecond / 8, a);
+  Mpeg4Cap(run, run.BitsPerSecond / (run.Passes == 2 ? 2 : 8), a);
 }
 
 // With the small buffer the control meets its target to within half a per

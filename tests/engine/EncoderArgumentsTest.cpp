@@ -121,28 +121,33 @@ TEST(EncoderArguments, ConversionLineRules) {
 
 TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
   struct Case {
-    int kbps, fps;
+    int kbps, fps, passes;
     Args rate;
   };
   const std::vector<Case> cases{
-      {768, 30, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k"}},
-      {128, 15, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k"}},
-      {3000, 30, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k"}},
+      {768, 30, 1, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k"}},
+      {128, 15, 1, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k"}},
+      {3000, 30, 1, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k"}},
+      // Two passes keep half a second, which the second pass needs.
+      {768, 30, 2, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
+      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
       // The buffer stays within what the player's decoder takes.
-      {6000, 30, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k"}},
+      {6000, 30, 1, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k"}},
+      {3000, 30, 2, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
       // ffmpeg refuses a buffer or a tolerance below one frame's share.
-      {100, 5, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k"}},
-      {128, 7, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k"}},
+      {100, 5, 1, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k"}},
+      {128, 7, 1, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k"}},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "MPEG4");
     s.VideoKbps = c.kbps;
     s.FrameRate = c.fps;
-    for (int pass : {1, 2}) {
-      Args got = Conversion(s, "/v/a.avi", "/out/a.mp4", 2, pass, Without({}), "/tmp/p/pass");
+    for (int pass = 1; pass <= c.passes; ++pass) {
+      Args got =
+          Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, pass, Without({}), "/tmp/p/pass");
       auto at = std::find(got.begin(), got.end(), "-maxrate");
       ASSERT_NE(at, got.end()) << c.kbps;
-      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass;
+      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass << "/" << c.passes;
     }
   }
 }
