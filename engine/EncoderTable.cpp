@@ -36,11 +36,15 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // plans each frame against the forty to come; five frames of look-ahead,
   // no macroblock tree (which moves bits to frames the buffer then cannot
   // give them) and key frames near the others' quality let it spend the
-  // rate (docs/ARCHITECTURE.md, "Rate control").
+  // rate in one pass. Two passes keep the tree and the look-ahead: their
+  // first pass has planned the rate, and without them the picture was
+  // worse for the same bits (docs/ARCHITECTURE.md, "Rate control").
   const long long buffer = run.BitsPerSecond / 6;
   a.insert(a.end(),
            {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
-            "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
+            "-x264-params",
+            run.Passes == 2 ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1"
+                            : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
             "-maxrate", AskedRate(run), "-bufsize", Kilo(buffer)});
 }
 

@@ -153,8 +153,12 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
 }
 
 // x264 is capped at the asked rate with a sixth of a second of buffer, in
-// one pass and in two.
-TEST(EncoderArguments, X264BufferFollowsTheRate) {
+// one pass and in two; one pass plans over five frames without the
+// macroblock tree, which would leave the small buffer unspent, while two
+// passes keep both, as their first pass has planned the rate.
+TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
+  const std::string onePass = "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1";
+  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1";
   struct Case {
     int kbps, passes, pass;
     const char* bufsize;
@@ -173,6 +177,9 @@ TEST(EncoderArguments, X264BufferFollowsTheRate) {
     const auto b = std::find(got.begin(), got.end(), "-b:v");
     ASSERT_NE(b, got.end());
     EXPECT_EQ(b[1], std::to_string(c.kbps) + "k");
+    const auto params = std::find(got.begin(), got.end(), "-x264-params");
+    ASSERT_NE(params, got.end());
+    EXPECT_EQ(params[1], c.passes == 2 ? twoPasses : onePass);
     const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
     ASSERT_NE(maxrate, got.end());
     EXPECT_EQ((Args(maxrate, maxrate + 4)),
