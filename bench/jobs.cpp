@@ -1,10 +1,16 @@
 // Eight short clips converted by tarnick-cli with --jobs 1 and --jobs 2
 // (real ffmpeg, clips made in a private folder), and the speed-up.
+// TARNICK_BENCH_RUNS pairs (default and least 5), the one that goes first
+// changing every pair, so a load that comes and goes falls on both alike;
+// the speed-up is taken per pair (both saw the same machine) and its
+// minimum and median are given beside the medians of each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "BenchQtMain.h"
 #include "bench/ChildRun.h"
@@ -40,10 +46,11 @@ void BM_JobsSpeedUp(benchmark::State& state) {
       return;
     }
   }
-  std::vector<double> one, two;
+  std::vector<double> one, two, speedUp;
+  const int pairs = std::max(5, EnvInt("TARNICK_BENCH_RUNS", 5));
   for (auto _ : state) {
-    for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 2); ++round) {
-      for (int jobs : {1, 2}) {
+    for (int round = 0; round < pairs; ++round) {
+      for (int jobs : round % 2 ? std::vector<int>{2, 1} : std::vector<int>{1, 2}) {
         const std::string out = dir.filePath(QString("out%1").arg(jobs)).toStdString();
         QDir(QString::fromStdString(out)).removeRecursively();
         std::vector<std::string> a = args;
@@ -57,11 +64,13 @@ void BM_JobsSpeedUp(benchmark::State& state) {
         }
         (jobs == 1 ? one : two).push_back(c.Wall);
       }
+      speedUp.push_back(one.back() / two.back());
     }
   }
   state.counters["jobs1_s"] = Median(one);
   state.counters["jobs2_s"] = Median(two);
-  state.counters["speed_up"] = Median(one) / Median(two);
+  state.counters["speed_up_median"] = Median(speedUp);
+  state.counters["speed_up_min"] = *std::min_element(speedUp.begin(), speedUp.end());
   state.SetLabel(state.range(0) == 0 ? "libx264" : "mpeg4");
 }
 BENCHMARK(BM_JobsSpeedUp)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -24,6 +24,29 @@ std::vector<std::size_t> PlanQueue::TakeFile() {
   return passes;
 }
 
+const PlannedPass* PlanQueue::NextFile() const {
+  if (stopped_) return nullptr;
+  for (std::size_t i = next_; i < plan_.Passes.size(); ++i)
+    if (!taken_[i]) return &plan_.Passes[i];
+  return nullptr;
+}
+
+bool PlanQueue::ClaimProbe(int fileIndex) {
+  return claimed_.insert(fileIndex).second;
+}
+
+void PlanQueue::KeepProbe(int fileIndex, const SourceProbe& probe) {
+  found_[fileIndex] = probe;
+}
+
+std::optional<SourceProbe> PlanQueue::TakeProbe(int fileIndex) {
+  const auto it = found_.find(fileIndex);
+  if (it == found_.end()) return std::nullopt;
+  SourceProbe probe = std::move(it->second);
+  found_.erase(it);
+  return probe;
+}
+
 BatchJob::BatchJob(PlanQueue& queue, IEncoderRunner& runner, ITimers& timers, IFileOps& files,
                    IBatchEvents& events)
     : queue_(queue), runner_(runner), timers_(timers), files_(files), events_(events) {}
@@ -33,6 +56,7 @@ BatchJob::~BatchJob() {
   // this object.
   alive_.reset();
   if (probing_) probing_->Terminate();
+  if (ahead_.Process) ahead_.Process->Terminate();
   if (conversion_) conversion_->Terminate();
   for (auto& t : thumbnails_)
     if (t->Process && !t->Ended) t->Process->Terminate();
@@ -139,6 +163,12 @@ bool BatchJob::StartPass(const PlannedPass& pass) {
     // built from what was found.
     if (pass.Pass == 1 || !probe_) {
       probe_.reset();
+      if ((probe_ = queue_.TakeProbe(pass.FileIndex))) return RunPass(pass);
+      if (ahead_.Process && ahead_.FileIndex == pass.FileIndex) {
+        probing_ = std::move(ahead_.Process);
+        ahead_.Awaited = true;
+        return true;
+      }
       probing_ = runner_.Probe(pass.Source,
                                [alive = std::weak_ptr<int>(alive_), this](const SourceProbe& p) {
                                  if (alive.lock()) ProbeEnded(p);
@@ -166,6 +196,37 @@ void BatchJob::ProbeEnded(const SourceProbe& probe) {
   if (!RunPass(*pass_)) NextPass();
 }
 
+void BatchJob::ProbeAhead() {
+  if (ahead_.Process || ahead_.Awaited || stopping_ || cancelling_) return;
+  try {
+    const PlannedPass* next = queue_.NextFile();
+    if (!next || next->Refusal || !queue_.ClaimProbe(next->FileIndex)) return;
+    const int file = next->FileIndex;
+    ahead_.FileIndex = file;
+    ahead_.Process = runner_.Probe(
+        next->Source, [alive = std::weak_ptr<int>(alive_), this, file](const SourceProbe& p) {
+          if (alive.lock()) AheadEnded(file, p);
+        });
+  } catch (...) {
+    // The file is probed when its turn comes.
+  }
+}
+
+void BatchJob::AheadEnded(int fileIndex, const SourceProbe& probe) {
+  if (ahead_.FileIndex != fileIndex) return;  // dropped
+  const bool awaited = ahead_.Awaited;
+  ahead_ = Ahead{};
+  if (awaited)
+    ProbeEnded(probe);
+  else
+    queue_.KeepProbe(fileIndex, probe);
+}
+
+void BatchJob::DropAhead() {
+  if (ahead_.Process) ahead_.Process->Terminate();
+  ahead_ = Ahead{};
+}
+
 bool BatchJob::RunPass(const PlannedPass& pass) {
   try {
     if (probe_->Verdict != ProbeVerdict::Video) {
@@ -188,14 +249,15 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
     const bool previewBusy = std::any_of(thumbnails_.begin(), thumbnails_.end(), [](auto& t) {
       return t->Kind == EncoderRunKind::PreviewThumbnail && !t->Ended;
     });
-    // One preview at a time: a late one must never be shown for this pass.
-    if (!preview.empty() && !previewBusy) {
+    // One preview at a time: a late one must never be shown for this pass,
+    // whose own starts once the late one has ended.
+    if (!preview.empty()) {
       previewOfThisPass_ = true;
       previewLooked_ = false;
-      StartThumbnail(EncoderRunKind::PreviewThumbnail);
-      previewTimer_ = timers_.After(PreviewWaitMs, [alive = std::weak_ptr<int>(alive_), this] {
-        if (alive.lock()) PreviewLook();
-      });
+      if (previewBusy)
+        previewWaits_ = true;
+      else
+        StartPreview();
     }
     if (!pass.SideThumbnail.empty()) StartThumbnail(EncoderRunKind::SideThumbnail);
 
@@ -214,6 +276,7 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
     run.Output = work_->Path();
     conversion_ = runner_.Start(run, std::move(callbacks));
     events_.ConversionStarted(pass, conversion_->CommandLine(), work_->Path());
+    ProbeAhead();
     return true;
   } catch (...) {
     result_.AnyPassFailed = true;
@@ -228,6 +291,13 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
     PreviewLook();
     return false;
   }
+}
+
+void BatchJob::StartPreview() {
+  StartThumbnail(EncoderRunKind::PreviewThumbnail);
+  previewTimer_ = timers_.After(PreviewWaitMs, [alive = std::weak_ptr<int>(alive_), this] {
+    if (alive.lock()) PreviewLook();
+  });
 }
 
 void BatchJob::StartThumbnail(EncoderRunKind kind) {
@@ -256,9 +326,17 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
     } else if (t->RemoveOnEnd) {
       files_.Delete(t->Output);
     }
-    if (kind == EncoderRunKind::PreviewThumbnail && previewOfThisPass_ && !previewLooked_)
-      PreviewLook();
     std::erase_if(thumbnails_, [&](auto& x) { return x == t; });
+    if (kind == EncoderRunKind::PreviewThumbnail && previewWaits_) {
+      // The late preview of an earlier pass has gone: this pass's starts.
+      previewWaits_ = false;
+      if (cancelling_ || ending_)
+        PreviewLook();
+      else
+        StartPreview();
+    } else if (kind == EncoderRunKind::PreviewThumbnail && previewOfThisPass_ && !previewLooked_) {
+      PreviewLook();
+    }
     MaybeEnd();
   });
   thumbnails_.push_back(thumbnail);
@@ -408,6 +486,8 @@ void BatchJob::EndThumbnails(bool dropWhatTheyWrote) {
 void BatchJob::Finish(BatchEnd end) {
   if (ending_) return;
   ending_ = end;
+  // A file left untaken is not looked into.
+  DropAhead();
   // Thumbnails may finish, but not for ever.
   endTimer_ = timers_.After(10000, [alive = std::weak_ptr<int>(alive_), this] {
     if (alive.lock()) EndThumbnails(false);

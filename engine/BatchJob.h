@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,24 +200,33 @@ class PlanQueue {
   std::vector<std::size_t> TakeFile();
   // After a cancel or a missing encoder: nothing more is handed out.
   void Stop() { stopped_ = true; }
+  // The first pass of the file TakeFile would hand out next, left in the
+  // queue; null when none is left.
+  const PlannedPass* NextFile() const;
+  // A job looks into the next file while its own converts: the first to
+  // claim a file probes it, and whichever job takes it uses what was found.
+  bool ClaimProbe(int fileIndex);
+  void KeepProbe(int fileIndex, const SourceProbe& probe);
+  std::optional<SourceProbe> TakeProbe(int fileIndex);
 
  private:
   BatchPlan plan_;
   std::vector<bool> taken_;
   std::size_t next_ = 0;
   bool stopped_ = false;
+  std::set<int> claimed_;
+  std::map<int, SourceProbe> found_;
 };
 
 // Runs the passes a queue hands it, one at a time, on asynchronous runs,
 // and reports what happens. Each source is probed once, before its first
-// pass; one without a moving picture is refused, one that cannot be read
-// fails. For every pass the preview thumbnail, the side
-// thumbnail and the conversion start together; the preview is shown when
-// its run has ended, at most a second after it started. Every run writes a
-// work file of its own, which takes the final name only when it ended well;
-// nothing else is ever written or removed. The job owns cancellation:
-// Cancel ends the running conversion, drops the file's work files and ends
-// the batch.
+// pass: the next file's while this one's conversion runs, as a probe's
+// tenth of a second is much beside a short clip's encode. One without a
+// moving picture is refused, one that cannot be read fails. For every pass the preview thumbnail,
+// the side thumbnail and the conversion start together; the preview is shown when its run has
+// ended, at most a second after it started. Every run writes a work file of its own, which takes
+// the final name only when it ended well; nothing else is ever written or removed. The job owns
+// cancellation: Cancel ends the running conversion, drops the file's work files and ends the batch.
 class BatchJob {
  public:
   BatchJob(PlanQueue& queue, IEncoderRunner& runner, ITimers& timers, IFileOps& files,
@@ -248,12 +259,16 @@ class BatchJob {
   bool StartPass(const PlannedPass& pass);
   bool RunPass(const PlannedPass& pass);
   void ProbeEnded(const SourceProbe& probe);
+  void ProbeAhead();
+  void AheadEnded(int fileIndex, const SourceProbe& probe);
+  void DropAhead();
   void EndPassAtOnce(const PlannedPass& pass, PassResult result);
   void ConversionEnded(const RunOutcome& outcome);
   void PreviewLook();
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
   std::optional<std::string> ShortOutputDetail(const IWorkFile& work) const;
+  void StartPreview();
   void StartThumbnail(EncoderRunKind kind);
   void EndThumbnails(bool dropWhatTheyWrote);
   void Finish(BatchEnd end);
@@ -277,6 +292,15 @@ class BatchJob {
   // The probe of the file in progress, once it has answered.
   std::optional<SourceProbe> probe_;
   std::unique_ptr<IEncoderProcess> probing_;
+  // The probe of the next file, started while this one converts; when the
+  // job takes that file before it has answered, it becomes `probing_` and
+  // is awaited.
+  struct Ahead {
+    int FileIndex = -1;
+    std::unique_ptr<IEncoderProcess> Process;
+    bool Awaited = false;
+  };
+  Ahead ahead_;
   // What the file's conversion passes write; it becomes the output.
   std::unique_ptr<IWorkFile> work_;
   std::unique_ptr<IEncoderProcess> conversion_;
@@ -289,6 +313,7 @@ class BatchJob {
   std::shared_ptr<void> previewTimer_;
   bool previewLooked_ = true;
   bool previewOfThisPass_ = false;
+  bool previewWaits_ = false;  // for the late one of an earlier pass to end
 
   // Thumbnail runs still going: side thumbnails and the preview.
   struct Thumbnail {

@@ -50,26 +50,50 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // What the PSP's decoder takes: Main profile, few reference frames, no
   // B-pyramid, and the lowest level that holds the picture, which older
   // firmware asks for. A Memory Stick feeds little more than the asked
-  // rate. A second of video may hold the asked rate and what the buffer
-  // held at its start: a sixth of a second of buffer, starting half full
-  // (x264 starts at nine tenths and spends that in the first second),
-  // keeps every second within a tenth of the asked rate.
-  a.insert(a.end(), {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs",
-                     "2", "-x264-params", "b-pyramid=none:vbv-init=0.5", "-maxrate", AskedRate(run),
-                     "-bufsize", Kilo(run.BitsPerSecond / 6)});
+  // rate: a second of video may hold the asked rate and what the buffer
+  // gave up in it, so the buffer is a sixth of a second, half full at the
+  // start. x264 spends only three quarters of a buffer this small when it
+  // plans each frame against the forty to come; five frames of look-ahead,
+  // no macroblock tree (which moves bits to frames the buffer then cannot
+  // give them) and key frames near the others' quality let it spend the
+  // rate in one pass. Two passes keep the tree and the look-ahead: their
+  // first pass has planned the rate, and without them the picture was
+  // worse for the same bits (docs/ARCHITECTURE.md, "Rate control").
+  const long long buffer = run.BitsPerSecond / 6;
+  a.insert(a.end(),
+           {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
+            "-x264-params",
+            run.Passes == 2 ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1"
+                            : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
+            "-maxrate", AskedRate(run), "-bufsize", Kilo(buffer)});
 }
 
-// Without a cap the MPEG-4 rate control runs well over the asked rate on
-// short or busy sources. Half a second of buffer, never more than the 640
-// kbit VBV of MPEG-4 Simple Profile level 3; a tolerance of a tenth, but
-// not below one frame's share, which ffmpeg refuses.
-void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
+// The MPEG-4 rate control runs well over the asked rate on short or busy
+// sources without a cap. In one pass an eighth of a second of buffer keeps
+// every second within a tenth of the asked rate (half a second let key
+// frames reach 1.2 times it). Two passes keep half a second: with less,
+// the second pass refuses a source too busy for the rate at its coarsest
+// quantiser ("bitrate too low") and ffmpeg crashes. Never less than one
+// frame's share, which ffmpeg refuses, nor more than the 640 kbit VBV of
+// MPEG-4 Simple Profile level 3. A tolerance of a tenth, again not below
+// one frame's share.
+void Mpeg4Cap(const VideoRateRun& run, long long buffer, std::vector<std::string>& a) {
   const double fps = run.FrameRate.Value();
   const long long rate = run.BitsPerSecond;
   const long long perFrame = fps > 0 ? static_cast<long long>(std::ceil(rate / fps)) : 0;
   const long long tolerance = std::max(rate / 10, perFrame);
-  a.insert(a.end(), {"-maxrate", AskedRate(run), "-bufsize", Kilo(std::min(rate / 2, 640000LL)),
-                     "-bt", Kilo(tolerance)});
+  a.insert(a.end(), {"-maxrate", AskedRate(run), "-bufsize",
+                     Kilo(std::min(std::max(buffer, perFrame), 640000LL)), "-bt", Kilo(tolerance)});
+}
+
+void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
+  Mpeg4Cap(run, run.BitsPerSecond / (run.Passes == 2 ? 2 : 8), a);
+}
+
+// With the small buffer the control meets its target to within half a per
+// cent either way: asked 2 % low, it stays under the asked rate.
+std::string Mpeg4Bitrate(const VideoRateRun& run) {
+  return Kilo(run.BitsPerSecond * 98 / 100);
 }
 
 // ffmpeg's encoder says Simple Profile level 1 (176x144, 64 kbit/s) unless
@@ -91,8 +115,9 @@ std::string XvidBitrate(const VideoRateRun& run) {
   return XvidOnePass(run) ? Kilo(run.BitsPerSecond * 97 / 100) : AskedRate(run);
 }
 
+// Only xvid's second pass reads the cap; half a second of buffer.
 void XvidArguments(const VideoRateRun& run, std::vector<std::string>& a) {
-  Mpeg4RateCap(run, a);
+  Mpeg4Cap(run, run.BitsPerSecond / 2, a);
   if (XvidOnePass(run)) {
     const double fps = run.FrameRate.Value();
     a.insert(a.end(),
@@ -104,7 +129,7 @@ void XvidArguments(const VideoRateRun& run, std::vector<std::string>& a) {
 
 const std::vector<VideoEncoderRow> VideoEncoders{
     {VideoCodec::H264, "LIBX264", "libx264", std::nullopt, "", AskedRate, X264Arguments},
-    {VideoCodec::Mpeg4, "MPEG4", "mpeg4", std::nullopt, "", AskedRate, Mpeg4Arguments},
+    {VideoCodec::Mpeg4, "MPEG4", "mpeg4", std::nullopt, "", Mpeg4Bitrate, Mpeg4Arguments},
     // The MP4 muxer takes xvid's stream only under the "mp4v" tag; ffmpeg's
     // own encoder makes the same MPEG-4 Visual stream where xvid is missing.
     {VideoCodec::Xvid, "LIBXVID", "libxvid", VideoCodec::Mpeg4, "mp4v", XvidBitrate, XvidArguments},

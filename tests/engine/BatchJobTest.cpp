@@ -506,6 +506,58 @@ TEST(BatchJob, OutputFarShorterThanItsSourceFails) {
   for (int i : {1, 2, 3}) EXPECT_EQ(w.results[i].End, PassEnd::Done) << i;
 }
 
+// The next file is looked into while this one converts, once: its passes
+// start from that answer, or wait for it when it has not come yet, and a
+// cancel ends that wait like any probe.
+TEST(BatchJob, TheNextFileIsProbedWhileThisOneConverts) {
+  {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+    w.hangs = [](const EncoderRun& run) {
+      return run.Kind == EncoderRunKind::Conversion && run.Source == "/v/a.avi";
+    };
+    w.Start();
+    w.Turn();
+    EXPECT_EQ(w.job->State(), JobState::Converting);
+    EXPECT_EQ(w.probed, (std::vector<std::string>{"/v/a.avi", "/v/b.avi"}));
+    EXPECT_TRUE(w.job->Cancel());
+    w.Turn();
+    ASSERT_TRUE(w.ended.has_value());
+    EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+    EXPECT_EQ(w.probed, (std::vector<std::string>{"/v/a.avi", "/v/b.avi"}));
+  }
+  {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi"};
+    w.settings.TwoPass = true;
+    BatchResult r = w.RunAll();
+    EXPECT_EQ(r.End, BatchEnd::Completed);
+    EXPECT_EQ(w.probed, (std::vector<std::string>{"/v/a.avi", "/v/b.avi", "/v/c.avi"}));
+    EXPECT_EQ(w.conversions.size(), 6u);
+  }
+  {
+    BatchWorld w;
+    w.sources = {"/v/a.avi", "/v/b.avi"};
+    w.hangingProbes = {"/v/b.avi"};
+    w.Start();
+    for (int i = 0; i < 5; ++i) {
+      w.Turn();
+      w.Advance(1000);
+    }
+    EXPECT_EQ(w.job->State(), JobState::Probing);
+    EXPECT_EQ(w.probed, (std::vector<std::string>{"/v/a.avi", "/v/b.avi"}));
+    EXPECT_TRUE(w.job->Cancel());
+    w.Turn();
+    ASSERT_TRUE(w.ended.has_value());
+    EXPECT_EQ(w.ended->End, BatchEnd::Cancelled);
+    EXPECT_TRUE(w.probeTerminated);
+    ASSERT_EQ(w.results.size(), 2u);
+    EXPECT_EQ(w.results[0].End, PassEnd::Done);
+    EXPECT_EQ(w.results[1].End, PassEnd::Cancelled);
+    EXPECT_TRUE(w.Exists("/out/a.mp4"));
+  }
+}
+
 // A probe that does not answer is ended by a cancel or a quit; nothing has
 // been written, so the cancel always succeeds.
 TEST(BatchJob, CancelWhileTheProbeRunsEndsItAndTheBatch) {

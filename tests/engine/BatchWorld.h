@@ -67,7 +67,8 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     return p;
   };
   bool probeHangs = false;
-  std::vector<std::string> probed;  // the sources probed, in order
+  std::set<std::string> hangingProbes;  // sources whose probe alone hangs
+  std::vector<std::string> probed;      // the sources probed, in order
   bool probeTerminated = false;
 
   struct Run {
@@ -207,7 +208,8 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     probed.push_back(source);
     auto state = std::make_shared<ProbeState>();
     state->Done = std::move(done);
-    if (!probeHangs) loop_.push_back([state, found = prober(source)] { EndProbe(state, found); });
+    if (!probeHangs && !hangingProbes.count(source))
+      loop_.push_back([state, found = prober(source)] { EndProbe(state, found); });
     return std::make_unique<ProbeProcess>(*this, state);
   }
   std::string EncoderSearchText() const override { return "/opt/t/ffmpeg, PATH"; }

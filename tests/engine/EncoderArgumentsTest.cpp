@@ -71,7 +71,7 @@ TEST(EncoderArguments, ConversionLineRules) {
   };
   // MPEG-4 Visual runs say their level (320x240 at 15 and 384k: Simple
   // Profile level 3) and are held to the asked rate.
-  const Args mpeg4Rate{"-level", "3", "-maxrate", "384k", "-bufsize", "192k", "-bt", "38k"};
+  const Args mpeg4Rate{"-level", "3", "-maxrate", "384k", "-bufsize", "48k", "-bt", "38k"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
                               "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
@@ -83,20 +83,27 @@ TEST(EncoderArguments, ConversionLineRules) {
   };
   const std::vector<Case> cases{
       {"MPEG4", 3, Without({"libfaac"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "24000",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "aac", "-ab", "64k", "-ar", "24000",
              "-pix_fmt", "yuv420p"},
             true)},
       {"MPEG4", 2, Without({}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "libfaac", "-ab", "64k", "-ar", "44100",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "libfaac", "-ab", "64k", "-ar", "44100",
              "-pix_fmt", "yuv420p"},
             true)},
       {"LIBX264", 0, Without({"libfaac"}),
        // Capped at the asked rate; 320x240 at 15 fits level 2.1.
-       tail({"-vcodec",  "libx264", "-b:v",       "384k",         "-acodec",
-             "aac",      "-ab",     "64k",        "-ar",          "48000",
-             "-pix_fmt", "yuv420p", "-profile:v", "main",         "-level",
-             "2.1",      "-refs",   "2",          "-x264-params", "b-pyramid=none:vbv-init=0.5",
-             "-maxrate", "384k",    "-bufsize",   "64k"},
+       tail({"-vcodec",      "libx264",
+             "-b:v",         "384k",
+             "-acodec",      "aac",
+             "-ab",          "64k",
+             "-ar",          "48000",
+             "-pix_fmt",     "yuv420p",
+             "-profile:v",   "main",
+             "-level",       "2.1",
+             "-refs",        "2",
+             "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
+             "-maxrate",     "384k",
+             "-bufsize",     "64k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.
@@ -107,7 +114,7 @@ TEST(EncoderArguments, ConversionLineRules) {
             false)},
       // No libxvid: the same MPEG-4 Visual stream from ffmpeg's own encoder.
       {"LIBXVID", 1, Without({"libfaac", "libxvid"}),
-       tail({"-vcodec", "mpeg4", "-b:v", "384k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
+       tail({"-vcodec", "mpeg4", "-b:v", "376k", "-acodec", "aac", "-ab", "64k", "-ar", "44100",
              "-pix_fmt", "yuv420p"},
             true)},
   };
@@ -121,27 +128,69 @@ TEST(EncoderArguments, ConversionLineRules) {
 
 TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
   struct Case {
-    int kbps, fps;
+    int kbps, fps, passes;
     Args rate;
   };
   const std::vector<Case> cases{
-      {768, 30, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
-      {128, 15, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
+      {768, 30, 1, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k"}},
+      {128, 15, 1, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k"}},
+      {3000, 30, 1, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k"}},
+      // Two passes keep half a second, which the second pass needs.
+      {768, 30, 2, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
+      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
       // The buffer stays within what the player's decoder takes.
-      {3000, 30, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
-      // ffmpeg refuses a tolerance below one frame's share of the rate.
-      {100, 5, {"-maxrate", "100k", "-bufsize", "50k", "-bt", "20k"}},
+      {6000, 30, 1, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k"}},
+      {3000, 30, 2, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
+      // ffmpeg refuses a buffer or a tolerance below one frame's share.
+      {100, 5, 1, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k"}},
+      {128, 7, 1, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k"}},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "MPEG4");
     s.VideoKbps = c.kbps;
     s.FrameRate = c.fps;
-    for (int pass : {1, 2}) {
-      Args got = Conversion(s, "/v/a.avi", "/out/a.mp4", 2, pass, Without({}), "/tmp/p/pass");
+    for (int pass = 1; pass <= c.passes; ++pass) {
+      Args got =
+          Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, pass, Without({}), "/tmp/p/pass");
       auto at = std::find(got.begin(), got.end(), "-maxrate");
       ASSERT_NE(at, got.end()) << c.kbps;
-      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass;
+      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass << "/" << c.passes;
     }
+  }
+}
+
+// x264 is capped at the asked rate with a sixth of a second of buffer, in
+// one pass and in two; one pass plans over five frames without the
+// macroblock tree, which would leave the small buffer unspent, while two
+// passes keep both, as their first pass has planned the rate.
+TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
+  const std::string onePass = "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1";
+  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1";
+  struct Case {
+    int kbps, passes, pass;
+    const char* bufsize;
+  };
+  const std::vector<Case> cases{
+      {768, 1, 1, "128k"}, {768, 2, 1, "128k"}, {768, 2, 2, "128k"},
+      {384, 1, 1, "64k"},  {384, 2, 2, "64k"},  {128, 1, 1, "21k"},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings s = Settings(2, "LIBX264");
+    s.VideoKbps = c.kbps;
+    Args got =
+        Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, c.pass, Without({}), "/tmp/p/pass");
+    SCOPED_TRACE(std::to_string(c.kbps) + "k pass " + std::to_string(c.pass) + "/" +
+                 std::to_string(c.passes));
+    const auto b = std::find(got.begin(), got.end(), "-b:v");
+    ASSERT_NE(b, got.end());
+    EXPECT_EQ(b[1], std::to_string(c.kbps) + "k");
+    const auto params = std::find(got.begin(), got.end(), "-x264-params");
+    ASSERT_NE(params, got.end());
+    EXPECT_EQ(params[1], c.passes == 2 ? twoPasses : onePass);
+    const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
+    ASSERT_NE(maxrate, got.end());
+    EXPECT_EQ((Args(maxrate, maxrate + 4)),
+              (Args{"-maxrate", std::to_string(c.kbps) + "k", "-bufsize", c.bufsize}));
   }
 }
 
@@ -156,9 +205,12 @@ TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
     const char* keyEvery;  // empty: no -g
   };
   const std::vector<Case> cases{
-      {"LIBXVID", 768, 30, 1, 1, "745k", "300"}, {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
-      {"LIBXVID", 768, 30, 2, 1, "768k", ""},    {"LIBXVID", 768, 30, 2, 2, "768k", ""},
-      {"MPEG4", 768, 30, 1, 1, "768k", ""},
+      {"LIBXVID", 768, 30, 1, 1, "745k", "300"},
+      {"LIBXVID", 128, 15, 1, 1, "124k", "150"},
+      {"LIBXVID", 768, 30, 2, 1, "768k", ""},
+      {"LIBXVID", 768, 30, 2, 2, "768k", ""},
+      // ffmpeg's own meets its target to half a per cent: asked 2 % low.
+      {"MPEG4", 768, 30, 1, 1, "753k", ""},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, c.codec);
