@@ -27,19 +27,45 @@ std::int64_t FileSizeOf(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+namespace {
+
+// A regular file opened for reading: non-blocking, and checked again on the
+// open file, so nothing but a regular file is ever read.
+class RegularFile {
+ public:
+  explicit RegularFile(const std::string& path) {
+    if (FileSizeOf(path) < 0) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+      length_ = static_cast<std::uint64_t>(st.st_size);
+    else
+      Close();
+  }
+  ~RegularFile() { Close(); }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  std::uint64_t Length() const { return length_; }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace
+
 bool IsCompleteMp4File(const std::string& path) {
-  if (FileSizeOf(path) < 0) return false;
-  // Non-blocking, and checked again on the open file, so nothing but a
-  // regular file is ever read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+  const RegularFile file(path);
+  if (!file.Open()) return false;
+  const int fd = file.Fd();
+  const std::uint64_t length = file.Length();
   bool moov = false;
   Mp4Box box;
   for (std::uint64_t at = 0; at < length; at = box.End) {
@@ -50,17 +76,11 @@ bool IsCompleteMp4File(const std::string& path) {
 }
 
 std::optional<double> Mp4FileSeconds(const std::string& path) {
-  if (FileSizeOf(path) < 0) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const RegularFile file(path);
+  if (!file.Open()) return std::nullopt;
+  const int fd = file.Fd();
   Mp4Box moov, mvhd;
-  if (!FindMp4Box(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov) ||
+  if (!FindMp4Box(fd, 0, file.Length(), "moov", moov) ||
       !FindMp4Box(fd, moov.Content, moov.End, "mvhd", mvhd))
     return std::nullopt;
   const std::uint64_t mvhdSize = mvhd.End - mvhd.Content;
@@ -83,17 +103,11 @@ std::optional<double> Mp4FileSeconds(const std::string& path) {
 }
 
 bool Mp4FileHoldsVideo(const std::string& path) {
-  if (FileSizeOf(path) < 0) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const RegularFile file(path);
+  if (!file.Open()) return false;
+  const int fd = file.Fd();
   Mp4Box moov;
-  if (!FindMp4Box(fd, 0, static_cast<std::uint64_t>(st.st_size), "moov", moov)) return false;
+  if (!FindMp4Box(fd, 0, file.Length(), "moov", moov)) return false;
   Mp4Box trak;
   for (std::uint64_t at = moov.Content; at < moov.End; at = trak.End) {
     if (!ReadMp4Box(fd, at, moov.End, trak)) return false;

@@ -138,6 +138,26 @@ TEST_F(FileOpsTest, PipeIsNoRegularFileAndIsNeverOpened) {
   EXPECT_EQ(ops.Identify(fifo).Kind, FileKind::Other);
 }
 
+// A number as MP4 stores it, most significant byte first.
+std::string BigEndian(std::uint64_t v, int bytes) {
+  std::string s;
+  for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+  return s;
+}
+
+// A box holding `payload`.
+std::string BoxOf(const std::string& type, const std::string& payload) {
+  return BigEndian(payload.size() + 8, 4) + type + payload;
+}
+
+// The file `p` with exactly `bytes`.
+bool WriteBytes(const std::string& p, const std::string& bytes) {
+  QFile f(QString::fromStdString(p));
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+             static_cast<qint64>(bytes.size());
+}
+
 std::string Box(const std::string& type, std::size_t payload) {
   const std::uint32_t size = static_cast<std::uint32_t>(payload + 8);
   std::string b{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
@@ -171,11 +191,7 @@ TEST_F(FileOpsTest, CompleteMp4HasItsBoxesToTheEndAndAMoov) {
   };
   for (const Case& c : cases) {
     const std::string p = P("c.mp4");
-    {
-      QFile f(QString::fromStdString(p));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-    }
+    ASSERT_TRUE(WriteBytes(p, c.bytes));
     EXPECT_EQ(ops.IsCompleteMp4(p), c.complete) << c.name;
   }
   EXPECT_FALSE(ops.IsCompleteMp4(P("missing.mp4")));
@@ -183,14 +199,8 @@ TEST_F(FileOpsTest, CompleteMp4HasItsBoxesToTheEndAndAMoov) {
 
 // The movie header's duration, in either version, found inside "moov".
 TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
-  auto be = [](std::uint64_t v, int bytes) {
-    std::string s;
-    for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-  };
-  auto box = [&](const std::string& type, const std::string& payload) {
-    return be(payload.size() + 8, 4) + type + payload;
-  };
+  const auto be = BigEndian;
+  const auto box = BoxOf;
   // Version 0: flags, two 32-bit times, scale 1000, duration 12345.
   const std::string v0 = box("mvhd", std::string(4, '\0') + std::string(8, '\0') + be(1000, 4) +
                                          be(12345, 4) + std::string(80, '\0'));
@@ -211,11 +221,7 @@ TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
   };
   for (const Case& c : cases) {
     const std::string p = P("d.mp4");
-    {
-      QFile f(QString::fromStdString(p));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-    }
+    ASSERT_TRUE(WriteBytes(p, c.bytes));
     EXPECT_EQ(ops.Mp4Seconds(p), c.seconds) << c.name;
   }
   EXPECT_FALSE(ops.Mp4Seconds(P("missing.mp4")).has_value());
@@ -223,14 +229,8 @@ TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
 
 // A video track is one whose handler says "vide", whichever track it is.
 TEST_F(FileOpsTest, Mp4VideoTrackByItsHandler) {
-  auto be = [](std::uint64_t v, int bytes) {
-    std::string s;
-    for (int i = bytes - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-    return s;
-  };
-  auto box = [&](const std::string& type, const std::string& payload) {
-    return be(payload.size() + 8, 4) + type + payload;
-  };
+  const auto be = BigEndian;
+  const auto box = BoxOf;
   auto track = [&](const std::string& handler) {
     return box("trak", box("tkhd", std::string(84, '\0')) +
                            box("mdia", box("mdhd", std::string(24, '\0')) +
@@ -254,11 +254,7 @@ TEST_F(FileOpsTest, Mp4VideoTrackByItsHandler) {
   };
   for (const Case& c : cases) {
     const std::string p = P("v.mp4");
-    {
-      QFile f(QString::fromStdString(p));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
-    }
+    ASSERT_TRUE(WriteBytes(p, c.bytes));
     EXPECT_EQ(ops.Mp4HoldsVideo(p), c.video) << c.name;
   }
   EXPECT_FALSE(ops.Mp4HoldsVideo(P("missing.mp4")));
