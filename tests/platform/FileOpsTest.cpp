@@ -229,7 +229,6 @@ TEST_F(FileOpsTest, Mp4LengthFromTheMovieHeader) {
 
 // A video track is one whose handler says "vide", whichever track it is.
 TEST_F(FileOpsTest, Mp4VideoTrackByItsHandler) {
-  const auto be = BigEndian;
   const auto box = BoxOf;
   auto track = [&](const std::string& handler) {
     return box("trak", box("tkhd", std::string(84, '\0')) +
