@@ -1574,7 +1574,8 @@ TEST_F(CliProcess, AnOutputIsOnTheDiskBeforeItBearsItsName) {
   const std::string log = dir_.Path("calls.txt");
   std::vector<std::string> args = Common();
   args.insert(args.end(), {"--thumbnail", "1", a});
-  Child c = MakeChild(args, {}, FakePath());
+  // A leak checker cannot work under a tracer.
+  Child c = MakeChild(args, {"ASAN_OPTIONS=detect_leaks=0"}, FakePath());
   c.Args.insert(c.Args.begin(), {strace, "-f", "-y", "-qq", "-e",
                                  "trace=fsync,fdatasync,rename,renameat2", "-o", log});
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
