@@ -57,6 +57,7 @@ BatchJob::~BatchJob() {
   alive_.reset();
   if (probing_) probing_->Terminate();
   if (ahead_.Process) ahead_.Process->Terminate();
+  if (dropped_) dropped_->Terminate();
   if (conversion_) conversion_->Terminate();
   for (auto& t : thumbnails_)
     if (t->Process && !t->Ended) t->Process->Terminate();
@@ -213,7 +214,13 @@ void BatchJob::ProbeAhead() {
 }
 
 void BatchJob::AheadEnded(int fileIndex, const SourceProbe& probe) {
-  if (ahead_.FileIndex != fileIndex) return;  // dropped
+  if (dropped_ && droppedFile_ == fileIndex && ahead_.FileIndex != fileIndex) {
+    // A probe dropped at the end has ended: the batch may end now.
+    dropped_.reset();
+    MaybeEnd();
+    return;
+  }
+  if (ahead_.FileIndex != fileIndex) return;
   const bool awaited = ahead_.Awaited;
   ahead_ = Ahead{};
   if (awaited)
@@ -223,7 +230,13 @@ void BatchJob::AheadEnded(int fileIndex, const SourceProbe& probe) {
 }
 
 void BatchJob::DropAhead() {
-  if (ahead_.Process) ahead_.Process->Terminate();
+  if (ahead_.Process) {
+    // Ended, and waited for as the thumbnail runs are: nothing of the batch
+    // may still run when it ends.
+    ahead_.Process->Terminate();
+    dropped_ = std::move(ahead_.Process);
+    droppedFile_ = ahead_.FileIndex;
+  }
   ahead_ = Ahead{};
 }
 
@@ -497,7 +510,7 @@ void BatchJob::Finish(BatchEnd end) {
 
 void BatchJob::MaybeEnd() {
   if (!ending_ || !running_) return;
-  if (!thumbnails_.empty()) return;
+  if (!thumbnails_.empty() || dropped_) return;
   running_ = false;
   endTimer_.reset();
   previewTimer_.reset();

@@ -301,6 +301,9 @@ class BatchJob {
     bool Awaited = false;
   };
   Ahead ahead_;
+  // A probe ahead that the end of the batch dropped, until it has ended.
+  std::unique_ptr<IEncoderProcess> dropped_;
+  int droppedFile_ = -1;
   // What the file's conversion passes write; it becomes the output.
   std::unique_ptr<IWorkFile> work_;
   std::unique_ptr<IEncoderProcess> conversion_;
