@@ -119,7 +119,7 @@ class BatchSession {
   void Stop();
   bool Running() const { return running_; }
   const SessionResult& Result() const { return result_; }
-  // Where job `job` looked for the encoder.
+  // Where the first job's runner looked for the encoder.
   std::string EncoderSearchText() const;
 
  private:

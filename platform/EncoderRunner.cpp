@@ -220,9 +220,9 @@ RunPlaces EncoderRunner::PlacesFor(const EncoderRun& run,
   }
   if (reportProgress_) {
     if (!progressDir_)
-      progressDir_ = std::make_unique<QTemporaryDir>(PrivatePlace("progress-XXXXXX"));
+      progressDir_ = std::make_unique<QTemporaryDir>(PrivatePlace(ProgressFolderTemplate));
     if (progressDir_->isValid()) {
-      places.ProgressPath = progressDir_->filePath("progress.txt").toStdString();
+      places.ProgressPath = progressDir_->filePath(ProgressFileName).toStdString();
       QFile::remove(QString::fromStdString(places.ProgressPath));
     }
   }

@@ -74,6 +74,9 @@ class EncoderRunner : public IEncoderRunner {
 // The folder of a two-pass run's statistics, as a QTemporaryDir template in
 // the runner's private folder; the statistics are "<folder>/pass".
 inline constexpr const char* PassLogFolderTemplate = "pass-XXXXXX";
+// The progress report's folder and file, in the private folder.
+inline constexpr const char* ProgressFolderTemplate = "progress-XXXXXX";
+inline constexpr const char* ProgressFileName = "progress.txt";
 inline constexpr const char* PassLogName = "pass";
 
 // The one-shot timers of the Qt event loop.

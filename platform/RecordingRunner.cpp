@@ -38,7 +38,7 @@ RunPlaces PlacesOf(const EncoderRun& run, bool reportProgress) {
         QDir(temp.filePath(PassLogFolderTemplate)).filePath(PassLogName).toStdString();
   if (reportProgress)
     places.ProgressPath =
-        QDir(temp.filePath("progress-XXXXXX")).filePath("progress.txt").toStdString();
+        QDir(temp.filePath(ProgressFolderTemplate)).filePath(ProgressFileName).toStdString();
   return places;
 }
 
