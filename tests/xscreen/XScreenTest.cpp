@@ -231,6 +231,23 @@ std::optional<TopLevel> WindowOfSize(int w, int h) {
   return std::nullopt;
 }
 
+// Whether the X keyboard focus is in this top-level window or below it.
+bool HasKeyboard(const TopLevel& t) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(gDpy, &focus, &revert);
+  while (focus != 0 && focus != PointerRoot) {
+    if (focus == t.id) return true;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(gDpy, focus, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root) return false;
+    focus = parent;
+  }
+  return false;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -617,8 +634,12 @@ TEST_F(XScreenTest, KeyboardComesBackAfterABoxAndEscapeCancels) {
       << "the keyboard did not come back to the main window";
   Shot("xscreen-keyboard-after-box.png");
   Key(XK_Return);
-  ASSERT_TRUE(WaitFor([&] { return WindowOfSize(401, 72).has_value(); }, 5000))
+  std::optional<TopLevel> progress;
+  ASSERT_TRUE(WaitFor([&] { return (progress = WindowOfSize(401, 72)).has_value(); }, 5000))
       << "Return on the start button started nothing";
+  // A slow machine shows the window before the keyboard reaches it.
+  ASSERT_TRUE(WaitFor([&] { return HasKeyboard(*progress); }, 5000))
+      << "the progress window never took the keyboard";
   Key(XK_Escape);
   EXPECT_TRUE(WaitFor([&] { return !WindowOfSize(401, 72).has_value(); }, 10000))
       << "Escape did not cancel";
