@@ -1,10 +1,12 @@
 #include "toolkit/Accessible.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
+#include "toolkit/AccessibleText.h"
 #include "toolkit/AutoLabel.h"
 #include "toolkit/BevelLine.h"
 #include "toolkit/CheckBox.h"
@@ -201,6 +203,7 @@ QAccessibleInterface* ToolkitFactory(const QString& className, QObject* object) 
   if (!w) return nullptr;
   if (auto* c = dynamic_cast<TCheckBox*>(w)) return new TAccessibleCheckBox(c);
   if (auto* h = dynamic_cast<THintWindow*>(w)) return new TAccessibleHintWindow(h);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return new TAccessibleLineEdit(e);
   auto* c = dynamic_cast<TControl*>(w);
   if (!c) {
     // A plain top-level widget (a form of the program) is a window; Qt

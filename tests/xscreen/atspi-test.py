@@ -107,6 +107,29 @@ def accessibility_bus_address(gio, glib, session):
         return None
 
 
+def read_by_pieces(field, pyatspi, glib):
+    """Every boundary at the start, the middle and the end of a field's text;
+    a field that never answers fails here by the bus's time limit."""
+    text = field.queryText()
+    whole = text.getText(0, -1)
+    count = text.characterCount
+    for boundary in (pyatspi.TEXT_BOUNDARY_CHAR, pyatspi.TEXT_BOUNDARY_WORD_START,
+                     pyatspi.TEXT_BOUNDARY_WORD_END, pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+                     pyatspi.TEXT_BOUNDARY_LINE_START):
+        for offset in sorted({0, count // 2, count}):
+            try:
+                text.getTextAtOffset(offset, boundary)
+                text.getTextBeforeOffset(offset, boundary)
+                text.getTextAfterOffset(offset, boundary)
+            except glib.Error as e:
+                raise Failed("%r did not answer boundary %s at %d: %s"
+                             % (whole, boundary, offset, e.message))
+    if whole.startswith("/"):
+        got = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_WORD_START)
+        check(got[0].startswith("/") and got[1] == 0,
+              "the word at the start of %r is read (%r)" % (whole, got))
+
+
 def launcher_path():
     for path in ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"):
         if os.access(path, os.X_OK):
@@ -250,6 +273,17 @@ def run(opts, launcher, processes, work, Gio, GLib):
     check(main is not None, "the main window shows its start button by name")
     for role, name in EXPECTED_CONTROLS:
         check(find(main, named(role, name)) is not None, "a %s named %s" % (role, name))
+
+    # Moving by word, sentence and line in every text field, as a screen
+    # reader does on End and Ctrl+Left; each path starts with a slash.
+    fields = []
+    pyatspi.findAllDescendants(main, lambda a: a is not None and a.getRole() == pyatspi.ROLE_TEXT
+                               and "Text" in pyatspi.listInterfaces(a) and fields.append(a))
+    check(fields, "the window has text fields (%d)" % len(fields))
+    for field in fields:
+        read_by_pieces(field, pyatspi, GLib)
+    check(any(f.queryText().getText(0, -1) == out for f in fields),
+          "the output folder's field holds its path")
 
     bar = find(main, named("spin button", VIDEO_KBPS))
     value = bar.queryValue()
