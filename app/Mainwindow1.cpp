@@ -41,6 +41,7 @@
 #include "platform/IniSettingsFile.h"
 #include "platform/TextFile.h"
 #include "platform/Volumes.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Application.h"
 #include "toolkit/Button.h"
 #include "toolkit/Canvas.h"
@@ -161,6 +162,52 @@ void TMainForm1::LoadPresets() {
 
 // ---------------------------------------------------------------- layout
 
+void TMainForm1::NameForScreenReaders() {
+  // The title buttons' captions are marks ("?", "_", "×"): their hints say
+  // what they do.
+  for (TPCVFadeButton* b : {Button4, Button3, Button2, Button1})
+    b->setAccessibleName(AccessibleHintText(b->Hint()));
+  // Its hint becomes the folder it holds: named once, by what it is. The
+  // screen reader meets the field inside it.
+  const QString folder = AccessibleHintText(C1_03->Hint());
+  C1_03->setAccessibleName(folder);
+  C1_03->Editor()->setAccessibleName(folder);
+  // Its hint belongs to the check box that turns thumbnails on.
+  SpinEdit1->setAccessibleName(
+      QCoreApplication::translate("TMainForm1", "Second of the thumbnail picture"));
+  auto with = [](const char* pattern) {
+    return [pattern](int v) {
+      return QCoreApplication::translate("TMainForm1", pattern).arg(v).toStdString();
+    };
+  };
+  DigitBar1->PositionText = with("%1 fps");
+  DigitBar2->PositionText = with("%1 kbps");
+  DigitBar3->PositionText = with("%1 kbps");
+  // The bars' positions are rows of the tables: read as what they stand
+  // for, the rate in Hz and the frame by its width.
+  auto rate = [](int row) {
+    ConversionSettings s;
+    SetSampleRateRow(s, row);
+    return s.SampleRateHz;
+  };
+  TrackBar1->PositionValue = rate;
+  TrackBar1->PositionText = [rate](int row) {
+    return QCoreApplication::translate("TMainForm1", "%1 Hz").arg(rate(row)).toStdString();
+  };
+  // Its rows run from the highest rate down.
+  TrackBar1->IncreaseTowardsMin = SampleRates.front() > SampleRates.back();
+  auto frame = [](int row) {
+    ConversionSettings s;
+    SetFrameSizeRow(s, row);
+    return s;
+  };
+  TrackBar2->PositionValue = [frame](int row) { return frame(row).FrameWidth; };
+  TrackBar2->PositionText = [frame](int row) {
+    const ConversionSettings s = frame(row);
+    return FrameSizeText(FrameSize{s.FrameWidth, s.FrameHeight, 0, 0});
+  };
+}
+
 void TMainForm1::CreateControls() {
   TFormLoader layout(*this);
   layout.Load(MainForm1Layout());
@@ -211,6 +258,7 @@ void TMainForm1::CreateControls() {
                            SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,  DigitBar1,
                            DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
   for (std::size_t i = 0; i + 1 < std::size(tabs); ++i) setTabOrder(tabs[i], tabs[i + 1]);
+  NameForScreenReaders();
   // The keyboard starts in the source list, not on the title buttons.
   ListBox1->setFocus();
   auto* open = new QShortcut(QKeySequence::Open, this);

@@ -174,6 +174,9 @@ class TMainForm1 : public QWidget, public ISourceIntakeHost {
 
  private:
   void CreateControls();
+  // What a screen reader says for controls whose caption or position does
+  // not say what they are.
+  void NameForScreenReaders();
   void LoadPresets();
   void Guarded(const std::function<void()>& handler);
   void ActivateGuarded();

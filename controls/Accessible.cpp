@@ -41,6 +41,12 @@ class TAccessibleDigitBar : public TAccessibleRangeControl {
   explicit TAccessibleDigitBar(TDigitBar* bar)
       : TAccessibleRangeControl(bar, QAccessible::SpinBox) {}
 
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value && Bar()->PositionText)
+      return QString::fromStdString(Bar()->PositionText(Bar()->Position()));
+    return TAccessibleRangeControl::text(t);
+  }
+
  protected:
   TDigitBar* Bar() const { return static_cast<TDigitBar*>(widget()); }
   int Value() const override { return Bar()->Position(); }

@@ -69,6 +69,8 @@ class TDigitBar : public TCustomControl {
   void SetSpacing(int value);
 
   std::function<void(TDigitBar*)> OnChange;
+  // The value in words with its unit ("384 kbps"); empty: the number.
+  std::function<std::string(int)> PositionText;
   TBarClickEvent OnClick;
 
   virtual void AdjustBounds();

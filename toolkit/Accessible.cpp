@@ -1,5 +1,6 @@
 #include "toolkit/Accessible.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "toolkit/AutoLabel.h"
 #include "toolkit/BevelLine.h"
 #include "toolkit/CheckBox.h"
+#include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/HintWindow.h"
 #include "toolkit/Label.h"
@@ -70,6 +72,7 @@ QString TAccessibleControl::text(QAccessible::Text t) const {
       if (!w->accessibleDescription().isEmpty()) return w->accessibleDescription();
       // A control named by its hint does not say it twice.
       if (AccessibleHintText(Caption()).isEmpty()) return {};
+      if (AccessibleHintText(HintOf(w)) == w->accessibleName()) return {};
       return AccessibleHintText(HintOf(w));
     default:
       return QAccessibleWidget::text(t);
@@ -143,18 +146,52 @@ class TAccessiblePanel : public TAccessibleControl {
   std::string Caption() const override { return static_cast<const TWinPanel*>(widget())->Caption; }
 };
 
+// A bar whose positions stand for something else is read as that: its
+// value is the number a position stands for and its words are the value's
+// text and, spoken when it takes the focus, its description. (Qt 6.4 does
+// not pass a value's text on, and sends a change of name or description
+// without the words, so a change is told by its number.)
 class TAccessibleTrackBar : public TAccessibleRangeControl {
  public:
   explicit TAccessibleTrackBar(TTrackBar* bar)
       : TAccessibleRangeControl(bar, QAccessible::Slider) {}
 
+  QString text(QAccessible::Text t) const override {
+    if (Bar()->PositionText && (t == QAccessible::Value || t == QAccessible::Description))
+      return QString::fromStdString(Bar()->PositionText(Bar()->Position()));
+    return TAccessibleRangeControl::text(t);
+  }
+
  protected:
   TTrackBar* Bar() const { return static_cast<TTrackBar*>(widget()); }
-  int Value() const override { return Bar()->Position(); }
-  int Minimum() const override { return Bar()->Min(); }
-  int Maximum() const override { return Bar()->Max(); }
-  int Step() const override { return Bar()->LineSize(); }
-  void SetValue(int v) override { Bar()->SetPosition(v); }
+  int ValueAt(int position) const {
+    return Bar()->PositionValue ? Bar()->PositionValue(position) : position;
+  }
+  int Value() const override { return ValueAt(Bar()->Position()); }
+  int Minimum() const override { return Extreme(false); }
+  int Maximum() const override { return Extreme(true); }
+  int Step() const override { return Bar()->PositionValue ? 1 : Bar()->LineSize(); }
+  // The position whose number lies nearest.
+  void SetValue(int v) override {
+    int best = Bar()->Min();
+    for (int p = Bar()->Min(); p <= Bar()->Max(); ++p)
+      if (std::abs(ValueAt(p) - v) < std::abs(ValueAt(best) - v)) best = p;
+    Bar()->SetPosition(best);
+  }
+  void Increase() override { Move(Bar()->IncreaseTowardsMin ? -1 : 1); }
+  void Decrease() override { Move(Bar()->IncreaseTowardsMin ? 1 : -1); }
+
+ private:
+  void Move(int direction) {
+    Bar()->SetPosition(Bar()->Position() + direction * Bar()->LineSize());
+  }
+  int Extreme(bool most) const {
+    if (!Bar()->PositionValue) return most ? Bar()->Max() : Bar()->Min();
+    int e = ValueAt(Bar()->Min());
+    for (int p = Bar()->Min() + 1; p <= Bar()->Max(); ++p)
+      e = most ? std::max(e, ValueAt(p)) : std::min(e, ValueAt(p));
+    return e;
+  }
 };
 
 // The check box of the toolkit: its caption's leading blanks only make room
@@ -187,6 +224,74 @@ class TAccessibleCheckBox : public TAccessibleControl {
   std::string Caption() const override { return Box()->text().toStdString(); }
 };
 
+// The drop-down list, named by the item it shows as Qt's own is. Its
+// value is the item's position: a change of it is announced as a change
+// of value, which a screen reader speaks, where a change of a combo box's
+// name or selection is dropped as redundant.
+class TAccessibleComboBox : public TAccessibleControl, public QAccessibleValueInterface {
+ public:
+  explicit TAccessibleComboBox(TCustomComboBox* box)
+      : TAccessibleControl(box, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return TAccessibleControl::interface_cast(t);
+  }
+  QString text(QAccessible::Text t) const override {
+    // The hint the box is named by elsewhere is its description here.
+    if (t == QAccessible::Name && !Box()->currentText().isEmpty()) return Box()->currentText();
+    if (t == QAccessible::Value) return Box()->currentText();
+    if (t == QAccessible::Description) {
+      const QString hint = AccessibleHintText(HintOf(Box()));
+      return hint == Box()->currentText() ? QString() : hint;
+    }
+    return TAccessibleControl::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = TAccessibleControl::state();
+    s.expandable = true;
+    s.expanded = Box()->view() && Box()->view()->isVisible();
+    s.collapsed = !s.expanded;
+    return s;
+  }
+  // The open list is its one child.
+  int childCount() const override { return Box()->view() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && Box()->view() ? QAccessible::queryAccessibleInterface(Box()->view())
+                                       : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* c) const override {
+    return c && c == child(0) ? 0 : -1;
+  }
+  QStringList actionNames() const override {
+    QStringList names = TAccessibleControl::actionNames();
+    if (Box()->isEnabled()) names.prepend(showMenuAction());
+    return names;
+  }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction()) return TAccessibleControl::doAction(action);
+    // The list opens after the call has been answered.
+    TCustomComboBox* box = Box();
+    QTimer::singleShot(0, box, [box] {
+      if (box->isEnabled()) box->showPopup();
+    });
+  }
+
+  QVariant currentValue() const override { return Box()->currentIndex(); }
+  void setCurrentValue(const QVariant& value) override {
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || !Box()->isEnabled() || Box()->count() == 0) return;
+    Box()->setCurrentIndex(int(std::clamp(std::round(v), 0.0, double(Box()->count() - 1))));
+  }
+  QVariant maximumValue() const override { return std::max(0, Box()->count() - 1); }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  TCustomComboBox* Box() const { return static_cast<TCustomComboBox*>(widget()); }
+};
+
 class TAccessibleHintWindow : public TAccessibleControl {
  public:
   explicit TAccessibleHintWindow(THintWindow* hint)
@@ -204,6 +309,7 @@ QAccessibleInterface* ToolkitFactory(const QString& className, QObject* object) 
   if (auto* c = dynamic_cast<TCheckBox*>(w)) return new TAccessibleCheckBox(c);
   if (auto* h = dynamic_cast<THintWindow*>(w)) return new TAccessibleHintWindow(h);
   if (auto* e = qobject_cast<QLineEdit*>(w)) return new TAccessibleLineEdit(e);
+  if (auto* b = dynamic_cast<TCustomComboBox*>(w)) return new TAccessibleComboBox(b);
   auto* c = dynamic_cast<TControl*>(w);
   if (!c) {
     // A plain top-level widget (a form of the program) is a window; Qt

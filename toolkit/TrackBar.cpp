@@ -37,7 +37,7 @@ void TTrackBar::SetPosition(int value) {
   if (value == FPosition) return;
   FPosition = value;
   Invalidate();
-  NotifyAccessibleValue(this, value);
+  NotifyAccessibleValue(this, PositionValue ? PositionValue(value) : value);
   if (OnChange) OnChange(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "toolkit/Controls.h"
@@ -55,6 +56,13 @@ class TTrackBar : public TCustomControl {
   void SetThumbLength(int value);
 
   std::function<void(TTrackBar*)> OnChange;
+  // What a position stands for, for a screen reader: a number (44100, or
+  // a frame's width) and words ("44100 Hz", "320x240"); unset: the
+  // position itself. A bar whose numbers fall as the position rises reads
+  // Increase as a step towards Min.
+  std::function<int(int)> PositionValue;
+  std::function<std::string(int)> PositionText;
+  bool IncreaseTowardsMin = false;
 
   // The layout, in client coordinates.
   TRect ChannelRect() const;

@@ -24,6 +24,7 @@
 #include "controls/Shadolbl.h"
 #include "support/FakeEncoder.h"
 #include "toolkit/CheckBox.h"
+#include "toolkit/ComboBox.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/StaticLabel.h"
 #include "toolkit/TrackBar.h"
@@ -94,10 +95,11 @@ struct FaceCase {
 TEST_F(AccessibilityTest, EveryControlOfTheMainWindowHasItsRoleAndName) {
   auto is = [](std::string_view s) { return [s](TMainForm1&) { return Spoken(s); }; };
   const FaceCase cases[] = {
-      {"Button4", QAccessible::PushButton, is(T::InfoCaption), is(T::InfoHint)},
-      {"Button3", QAccessible::PushButton, is(T::GuideCaption), is(T::GuideHint)},
-      {"Button2", QAccessible::PushButton, is(T::MinimiseCaption), is(T::MinimiseHint)},
-      {"Button1", QAccessible::PushButton, is(T::CloseCaption), is(T::CloseHint)},
+      // Marks for captions: named by what they do, said once.
+      {"Button4", QAccessible::PushButton, is(T::InfoHint)},
+      {"Button3", QAccessible::PushButton, is(T::GuideHint)},
+      {"Button2", QAccessible::PushButton, is(T::MinimiseHint)},
+      {"Button1", QAccessible::PushButton, is(T::CloseHint)},
       {"Button5", QAccessible::PushButton, is(T::ClearCaption), is(T::ClearHint)},
       {"Button10", QAccessible::PushButton, is(T::StartCaption), is(T::StartHint)},
       {"Button11", QAccessible::PushButton, is(T::TransferCaption), is(T::TransferHint)},
@@ -111,15 +113,16 @@ TEST_F(AccessibilityTest, EveryControlOfTheMainWindowHasItsRoleAndName) {
       {"DigitBar1", QAccessible::SpinBox, is(T::FrameRateHint)},
       {"DigitBar2", QAccessible::SpinBox, is(T::VideoKbpsHint)},
       {"DigitBar3", QAccessible::SpinBox, is(T::AudioKbpsHint)},
-      {"TrackBar1", QAccessible::Slider, is(T::SampleRateHint)},
-      {"TrackBar2", QAccessible::Slider, is(T::FrameSizeHint)},
-      {"SpinEdit1", QAccessible::SpinBox, is(T::ThumbnailHint)},
+      // Their words, told when they take the focus.
+      {"TrackBar1", QAccessible::Slider, is(T::SampleRateHint), is("44100 Hz")},
+      {"TrackBar2", QAccessible::Slider, is(T::FrameSizeHint), is("320x240")},
+      // The hint is the check box's, which turns the thumbnail on.
+      {"SpinEdit1", QAccessible::SpinBox, is("Second of the thumbnail picture")},
       {"CheckBox1", QAccessible::CheckBox, is(T::TwoPassCaption), is(T::TwoPassHint)},
       {"CheckBox2", QAccessible::CheckBox, is(T::ThumbnailCaption), is(T::ThumbnailHint)},
       {"ListBox1", QAccessible::List, is(T::SourceListHint)},
-      // Named by its hint, which follows the folder it holds.
-      {"C1_03", QAccessible::EditableText,
-       [](TMainForm1& f) { return QString::fromStdString(f.C1_03->Text()); }},
+      // Named by what it is, not by the folder its hint follows.
+      {"C1_03", QAccessible::EditableText, is(T::OutputFolderHint)},
   };
   for (const FaceCase& c : cases) {
     SCOPED_TRACE(c.Control);
@@ -132,6 +135,77 @@ TEST_F(AccessibilityTest, EveryControlOfTheMainWindowHasItsRoleAndName) {
   QAccessibleInterface* window = Face(w.get());
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), Spoken(T::Title));
+  // The field a screen reader meets inside the folder control, before and
+  // after the folder changes.
+  for (const char* folder : {"", "/srv/videos"}) {
+    if (*folder) w->C1_03->SetText(folder);
+    QAccessibleInterface* field = Face(w->C1_03->Editor());
+    EXPECT_EQ(field->text(QAccessible::Name), Spoken(T::OutputFolderHint));
+    EXPECT_EQ(field->text(QAccessible::Value), QString::fromStdString(w->C1_03->Text()));
+  }
+}
+
+// The bars' positions are rows of tables: read as the rate and the frame
+// they stand for, and Increase gives more of it.
+TEST_F(AccessibilityTest, BarsAreReadAsWhatTheyStandFor) {
+  struct Case {
+    TTrackBar* Bar;
+    int Value, Min, Max;
+    const char* Words;
+    const char* WordsAfterIncrease;
+    double Asked;  // the nearest row's number is taken
+    const char* WordsAsked;
+  };
+  const Case cases[] = {
+      {w->TrackBar1, 44100, 24000, 48000, "44100 Hz", "48000 Hz", 25000, "24000 Hz"},
+      {w->TrackBar2, 320, 160, 720, "320x240", "640x480", 470, "480x272"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words);
+    QAccessibleInterface* face = Face(c.Bar);
+    QAccessibleValueInterface* value = face->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), c.Value);
+    EXPECT_EQ(value->minimumValue().toInt(), c.Min);
+    EXPECT_EQ(value->maximumValue().toInt(), c.Max);
+    EXPECT_EQ(face->text(QAccessible::Value), c.Words);
+    face->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(face->text(QAccessible::Value), c.WordsAfterIncrease);
+    EXPECT_GT(value->currentValue().toInt(), c.Value);
+    value->setCurrentValue(c.Asked);
+    EXPECT_EQ(face->text(QAccessible::Value), c.WordsAsked);
+  }
+  // What the window then runs with.
+  const ConversionSettings s = w->ReadConversionSettings();
+  EXPECT_EQ(s.SampleRateHz, 24000);
+  EXPECT_EQ(std::pair(s.FrameWidth, s.FrameHeight), std::pair(480, 272));
+  // The digit bars' values with their units.
+  EXPECT_EQ(Face(w->DigitBar2)->text(QAccessible::Value),
+            QString::number(w->DigitBar2->Position()) + " kbps");
+  EXPECT_EQ(Face(w->DigitBar1)->text(QAccessible::Value),
+            QString::number(w->DigitBar1->Position()) + " fps");
+}
+
+// The preset list tells a change of preset as a change of value (which a
+// screen reader speaks), named by the preset it shows.
+TEST_F(AccessibilityTest, ThePresetListTellsTheChosenPreset) {
+  auto* list = w->findChild<TCustomComboBox*>("C2_00");
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count(), 3);
+  QAccessibleInterface* face = Face(list);
+  EXPECT_EQ(face->role(), QAccessible::ComboBox);
+  EXPECT_EQ(face->text(QAccessible::Name), list->currentText());
+  EXPECT_EQ(face->text(QAccessible::Description), Spoken(T::PresetListHint));
+  ASSERT_NE(face->valueInterface(), nullptr);
+  EXPECT_EQ(face->valueInterface()->maximumValue().toInt(), list->count() - 1);
+
+  // (That a change is heard is seen on the accessibility bus.)
+  face->valueInterface()->setCurrentValue(2);
+  EXPECT_EQ(list->currentIndex(), 2);
+  EXPECT_EQ(face->text(QAccessible::Name), list->currentText());
+  // The window took the preset as a user's choice.
+  EXPECT_EQ(w->ReadConversionSettings().FrameWidth,
+            w->TrackBar2->PositionValue(w->TrackBar2->Position()));
 }
 
 // Value, minimum and maximum as the control itself tells them.
@@ -145,8 +219,7 @@ std::array<int, 3> Shown(QWidget* w) {
 }
 
 TEST_F(AccessibilityTest, ValueControlsShowTheirValueAndRange) {
-  for (const char* name :
-       {"DigitBar1", "DigitBar2", "DigitBar3", "TrackBar1", "TrackBar2", "SpinEdit1"}) {
+  for (const char* name : {"DigitBar1", "DigitBar2", "DigitBar3", "SpinEdit1"}) {
     SCOPED_TRACE(name);
     QWidget* control = Named(name);
     QAccessibleValueInterface* value = Face(control)->valueInterface();
@@ -155,7 +228,7 @@ TEST_F(AccessibilityTest, ValueControlsShowTheirValueAndRange) {
     EXPECT_EQ(value->currentValue().toInt(), shown[0]);
     EXPECT_EQ(value->minimumValue().toInt(), shown[1]);
     EXPECT_EQ(value->maximumValue().toInt(), shown[2]);
-    EXPECT_EQ(Face(control)->text(QAccessible::Value).toInt(), shown[0]);
+    EXPECT_TRUE(Face(control)->text(QAccessible::Value).startsWith(QString::number(shown[0])));
   }
   // The interface follows a later move.
   w->DigitBar2->SetPosition(w->DigitBar2->Position() + 7);

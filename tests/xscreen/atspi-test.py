@@ -19,16 +19,22 @@ SKIPPED = 77
 
 VIDEO_KBPS = "動画のﾋﾞｯﾄﾚｰﾄ"
 START = "[ 変換開始 ]"
-CLOSE = "×"
-# Names the main window's controls carry, by role.
+CANCEL = "×"
+CLOSE = "閉じる"
+SAMPLE_RATE = "音声のｻﾝﾌﾟﾙﾚｰﾄ"
+# Names the main window's controls carry, by role: the title buttons by what
+# they do, not by their marks.
 EXPECTED_CONTROLS = [
-    ("push button", "info."),
+    ("push button", "インフォメーション"),
+    ("push button", "ユーザーズガイド"),
+    ("push button", "最小化"),
+    ("push button", CLOSE),
     ("push button", "Del"),
     ("push button", "[ 変換後 PSP(MS)転送 ]"),
     ("spin button", "動画のﾌﾚｰﾑﾚｰﾄ"),
     ("spin button", VIDEO_KBPS),
-    ("spin button", "ｻﾑﾈｲﾙ画像生成の有無"),
-    ("slider", "音声のｻﾝﾌﾟﾙﾚｰﾄ"),
+    ("spin button", "Second of the thumbnail picture"),
+    ("slider", SAMPLE_RATE),
     ("slider", "動画のｻｲｽﾞ"),
     ("label", "おまかせ-"),
     ("label", "48000Hz"),
@@ -210,7 +216,7 @@ def run(opts, launcher, processes, work, Gio, GLib):
     heard = []
     pyatspi.Registry.registerEventListener(
         lambda e: heard.append((e.type, e.source)),
-        "object:property-change:accessible-value", "object:property-change:accessible-name")
+            "object:property-change:accessible-value", "object:property-change:accessible-name")
     context = GLib.MainContext.default()
 
     def pump():
@@ -285,6 +291,28 @@ def run(opts, launcher, processes, work, Gio, GLib):
     check(any(f.queryText().getText(0, -1) == out for f in fields),
           "the output folder's field holds its path")
 
+    # The sample rate is read in Hz, and Increase raises it.
+    rate = find(main, named("slider", SAMPLE_RATE))
+    hz = rate.queryValue().currentValue
+    check(hz in (24000, 41000, 44100, 48000) and rate.description == "%d Hz" % hz,
+          "the sample rate reads in Hz (%g, %r)" % (hz, rate.description))
+    actions = rate.queryAction()
+    names = [actions.getName(i).lower() for i in range(actions.nActions)]
+    check("increase" in names, "the sample rate has an increase action (%s)" % names)
+    actions.doAction(names.index("increase"))
+    check(wait_for(lambda: rate.queryValue().currentValue > hz, 5, pump),
+          "Increase raised the sample rate from %g (%g)" % (hz, rate.queryValue().currentValue))
+    # A change of preset is told as a change of value, named by the preset.
+    preset = find(main, lambda a: a is not None and a.getRole() == pyatspi.ROLE_COMBO_BOX
+                  and "Value" in pyatspi.listInterfaces(a) and a.description == "おまかせ設定")
+    check(preset is not None, "the preset list has a value")
+    before = preset.name
+    preset.queryValue().currentValue = preset.queryValue().currentValue + 1
+    check(wait_for(lambda: preset.name != before and any(
+        t.endswith("accessible-value") and s == preset for t, s in heard), 5, pump),
+        "the change of preset was heard (%r -> %r)" % (before, preset.name))
+    preset.queryValue().currentValue = preset.queryValue().currentValue - 1
+
     bar = find(main, named("spin button", VIDEO_KBPS))
     value = bar.queryValue()
     check(value.minimumValue < 512 < value.maximumValue,
@@ -313,7 +341,7 @@ def run(opts, launcher, processes, work, Gio, GLib):
     shown = wait_for(progress_bar, 20, pump)
     check(shown is not None, "the progress window is in the tree with its progress bar")
     window, progress = shown
-    cancel = find(window, named("push button", CLOSE))
+    cancel = find(window, named("push button", CANCEL))
     check(cancel is not None, "the progress window has its cancel button")
     seen = set()
     maximum = None
