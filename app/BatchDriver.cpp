@@ -45,7 +45,8 @@ bool TBatchDriver::Start(const BatchRequest& request) {
   if (IsRunning() || request.Sources.empty()) return false;  // one batch at a time
   FSession.reset();
   // The log, the preview and the pass statistics are this batch's alone.
-  auto runner = std::make_unique<EncoderRunner>(request.EncoderFolder, NewEncoderLogPath("window"));
+  auto runner = std::make_unique<EncoderRunner>(request.EncoderFolder, NewEncoderLogPath("window"),
+                                                /*reportProgress=*/true);
   SessionInput input;
   input.Sources = request.Sources;
   input.Settings = request.Settings;
@@ -97,6 +98,10 @@ void TBatchDriver::ConversionStarted(const PlannedPass& pass, const std::vector<
 
 void TBatchDriver::PreviewReady(const PlannedPass& pass, const std::string& jpegPath) {
   Each([&](IBatchEvents& e) { e.PreviewReady(pass, jpegPath); });
+}
+
+void TBatchDriver::Progress(const PlannedPass& pass, const RunProgress& progress) {
+  Each([&](IBatchEvents& e) { e.Progress(pass, progress); });
 }
 
 void TBatchDriver::PassEnded(const PlannedPass& pass, const PassResult& result) {

@@ -66,6 +66,7 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
                          const std::string& workFile) override;
   void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
+  void Progress(const PlannedPass& pass, const RunProgress& progress) override;
   void PassEnded(const PlannedPass& pass, const PassResult& result) override;
   void BatchEnded(const BatchResult& result) override;
 

@@ -1,14 +1,17 @@
 #include "app/Progresswindow1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/FormLoader.h"
 #include "app/Progresswindow1Layout.h"
+#include "engine/PathStyle.h"
 #include "platform/JpegImage.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
@@ -33,6 +36,9 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchC
   setWindowTitle(
       QString::fromUtf8(ProgressForm1Text::Title.data(), ProgressForm1Text::Title.size()));
   setFixedSize(401, 72);
+  // Its title is the program's, as the main window's: a screen reader
+  // tells the two apart by this.
+  setAccessibleName(QCoreApplication::translate("TProgressForm1", "Conversion progress"));
   SetColor(clBlack);
   SetFont(LayoutFont(LayoutGothic, 12, clWindowText));
   SetParentFont(false);
@@ -161,6 +167,7 @@ void TProgressView::BatchStarted(const BatchPlan& plan) {
   if (OnCreated) OnCreated(FForm.data());
   FForm->ProgressBar1->SetMax(plan.FileCount);
   FForm->ProgressBar1->SetPosition(0);
+  FFileCount = plan.FileCount;
   FForm->ShowCentred();
   FForm->Timer1.SetEnabled(true);
 }
@@ -172,6 +179,28 @@ void TProgressView::PassStarted(const PlannedPass& pass) {
   FForm->ProgressBar1->SetPosition(pass.FileIndex);
   FForm->Label1->SetCaption(pass.Label(NativePathStyle));
   FForm->Image1->Clear();
+  // A screen reader hears the bar as the file it stands for and its place.
+  const QString name = QString::fromStdString(ExtractFileName(NativePathStyle, pass.Source));
+  FForm->ProgressBar1->setAccessibleName(
+      QCoreApplication::translate("TProgressForm1", "%1 (file %2 of %3)")
+          .arg(name)
+          .arg(pass.FileIndex + 1)
+          .arg(FFileCount));
+  FForm->ProgressBar1->SetReadPercent(BatchPercent(pass, FFileCount, RunProgress{}));
+}
+
+int BatchPercent(const PlannedPass& pass, int fileCount, const RunProgress& progress) {
+  if (fileCount <= 0) return 0;
+  double file = 0;
+  if (progress.DurationSeconds && progress.EncodedSeconds && *progress.DurationSeconds > 0)
+    file = std::clamp(*progress.EncodedSeconds / *progress.DurationSeconds, 0.0, 1.0);
+  const int passes = std::max(pass.Passes, 1);
+  const double done = pass.FileIndex + (std::clamp(pass.Pass, 1, passes) - 1 + file) / passes;
+  return std::clamp(int(done * 100 / fileCount), 0, 100);
+}
+
+void TProgressView::Progress(const PlannedPass& pass, const RunProgress& progress) {
+  if (FForm) FForm->ProgressBar1->SetReadPercent(BatchPercent(pass, FFileCount, progress));
 }
 
 void TProgressView::ConversionStarted(const PlannedPass&, const std::vector<std::string>&,

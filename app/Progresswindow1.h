@@ -120,6 +120,7 @@ class TProgressView : public IBatchEvents, public IProgressSource {
   void ConversionStarted(const PlannedPass& pass, const std::vector<std::string>& line,
                          const std::string& workFile) override;
   void PreviewReady(const PlannedPass& pass, const std::string& jpegPath) override;
+  void Progress(const PlannedPass& pass, const RunProgress& progress) override;
   void PassEnded(const PlannedPass& pass, const PassResult& result) override;
   void BatchEnded(const BatchResult& result) override;
 
@@ -140,6 +141,11 @@ class TProgressView : public IBatchEvents, public IProgressSource {
   QPointer<TProgressForm1> FForm;
   QPointer<QWidget> FOwner;
   std::string FSource, FOutput;
+  int FFileCount = 0;
 };
+
+// The share of a batch done, 0 to 100: the files before this one and the
+// part of this file's passes the encoder has done.
+int BatchPercent(const PlannedPass& pass, int fileCount, const RunProgress& progress);
 
 }  // namespace tarnick

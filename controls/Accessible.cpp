@@ -63,17 +63,23 @@ class TAccessibleProgressBar : public TAccessibleRangeControl {
   explicit TAccessibleProgressBar(TdxfProgressBar* bar)
       : TAccessibleRangeControl(bar, QAccessible::ProgressBar) {}
 
-  // What the bar shows ("25 %"), whether or not it shows it.
+  // What the bar shows ("25 %"), whether or not it shows it; or the finer
+  // share a reader is given.
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return QString::fromStdString(Bar()->Text());
+    if (t == QAccessible::Value)
+      return Reads() ? QStringLiteral("%1 %").arg(Bar()->ReadPercent())
+                     : QString::fromStdString(Bar()->Text());
     return TAccessibleRangeControl::text(t);
   }
 
  protected:
   TdxfProgressBar* Bar() const { return static_cast<TdxfProgressBar*>(widget()); }
-  int Value() const override { return Bar()->Position(); }
-  int Minimum() const override { return Bar()->Min(); }
-  int Maximum() const override { return Bar()->Max(); }
+  bool Reads() const { return Bar()->ReadPercent() >= 0; }
+  int Value() const override { return Reads() ? Bar()->ReadPercent() : Bar()->Position(); }
+  int Minimum() const override { return Reads() ? 0 : Bar()->Min(); }
+  int Maximum() const override { return Reads() ? 100 : Bar()->Max(); }
+  // Nothing to step: Qt lists a step for every value it is given.
+  int Step() const override { return 0; }
   bool ReadOnly() const override { return true; }
 };
 

@@ -1,5 +1,6 @@
 #include "controls/Dxfprogressbar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +34,13 @@ void TdxfProgressBar::SetPosition(int value) {
   InvalidatePosition(old);
   if (FShowText) InvalidateText();
   NotifyAccessibleValue(this, value);
+}
+
+void TdxfProgressBar::SetReadPercent(int percent) {
+  percent = percent < 0 ? -1 : std::min(percent, 100);
+  if (percent == FReadPercent) return;
+  FReadPercent = percent;
+  if (percent >= 0) NotifyAccessibleValue(this, percent);
 }
 
 void TdxfProgressBar::SetOrientation(TdxfPBOrientation value) {

@@ -55,6 +55,12 @@ class TdxfProgressBar : public TCustomControl {
 
   // The text shown for the current position ("25 %", or the position).
   std::string Text() const;
+
+  // The share done as a screen reader hears it, 0 to 100, when it is finer
+  // than the bar's steps (a file's own progress between two steps); -1:
+  // the bar's position. A change is announced.
+  int ReadPercent() const { return FReadPercent; }
+  void SetReadPercent(int percent);
   // G(d, s): the gradient colour at offset d of a span of s pixels.
   TColor GradientColor(int d, int s) const;
 
@@ -71,6 +77,7 @@ class TdxfProgressBar : public TCustomControl {
 
   int FMin = 0;
   int FMax = 100;
+  int FReadPercent = -1;
   int FPosition = 0;
   int FStep = 10;
   TdxfPBOrientation FOrientation = orVertical;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "app/BatchWait.h"
 #include "app/Mainwindow1.h"
@@ -342,19 +343,25 @@ TEST_F(AccessibilityTest, TheProgressWindowShowsItsFilesItsProgressAndItsCancel)
 
   QAccessibleInterface* window = Face(form);
   EXPECT_EQ(window->role(), QAccessible::Window);
-  EXPECT_EQ(window->text(QAccessible::Name), Spoken(ProgressForm1Text::Title));
+  // Not a second window named as the main one.
+  EXPECT_EQ(window->text(QAccessible::Name), "Conversion progress");
   for (TAutoLabel* label : {form->Label1, form->Label2}) {
     EXPECT_EQ(Face(label)->role(), QAccessible::StaticText);
     EXPECT_EQ(Face(label)->text(QAccessible::Name), QString::fromStdString(label->Caption()));
   }
+  // The bar: the file it stands for and its place, the batch's share done.
   QAccessibleInterface* bar = Face(form->ProgressBar1);
   EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
-  EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), form->ProgressBar1->Position());
-  EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 2);
-  EXPECT_EQ(bar->text(QAccessible::Value), QString::fromStdString(form->ProgressBar1->Text()));
+  EXPECT_EQ(bar->text(QAccessible::Name), "a.avi (file 1 of 2)");
+  EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
+  EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+  EXPECT_EQ(bar->text(QAccessible::Value), "0 %");
+  EXPECT_FALSE(bar->actionInterface() && bar->actionInterface()->actionNames().contains(
+                                             QAccessibleActionInterface::increaseAction()));
   // Only the batch moves it.
-  bar->valueInterface()->setCurrentValue(1);
+  bar->valueInterface()->setCurrentValue(50);
   EXPECT_EQ(form->ProgressBar1->Position(), 0);
+  EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
 
   QAccessibleInterface* cancel = Face(form->Button1);
   EXPECT_EQ(cancel->role(), QAccessible::PushButton);
@@ -364,6 +371,57 @@ TEST_F(AccessibilityTest, TheProgressWindowShowsItsFilesItsProgressAndItsCancel)
   ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver()));
   EXPECT_EQ(w->BatchDriver().View().Form(), nullptr);
   EXPECT_FALSE(fs::exists(enc.Path("out/a.mp4")));
+}
+
+// A batch of one file is heard to move while the encoder works.
+TEST_F(AccessibilityTest, ABatchOfOneFileShowsItsShareDoneAsItGoes) {
+  ScopedEnv slow("FAKE_FFMPEG_WRITE_MS", "1500");
+  w->TakeDroppedPaths({enc.MakeFile("a.avi")});
+  w->Button10->PerformClick();
+  std::set<int> seen;
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        Turn();
+        if (TProgressForm1* form = w->BatchDriver().View().Form())
+          seen.insert(form->ProgressBar1->ReadPercent());
+        return !w->BatchDriver().IsRunning();
+      },
+      30000));
+  const bool between =
+      std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; });
+  EXPECT_TRUE(between) << "read: " << ::testing::PrintToString(seen);
+}
+
+// The share a screen reader hears: files before, then this file's passes
+// by the encoder's time against the source's length.
+TEST(BatchPercentTest, FilesPassesAndTheEncodersTime) {
+  struct Case {
+    int FileIndex, Pass, Passes, Files;
+    std::optional<double> Duration, Encoded;
+    int Percent;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 1, std::nullopt, std::nullopt, 0},  // nothing known yet
+      {0, 1, 1, 1, 20.0, 5.0, 25},                  // one file: its own share
+      {0, 1, 1, 1, 20.0, 25.0, 100},                // past the end: held
+      {1, 1, 1, 4, 10.0, 5.0, 37},                  // (1 + 0.5) of 4
+      {0, 2, 2, 1, 10.0, 5.0, 75},                  // second of two passes, half
+      {2, 1, 1, 2, 10.0, 5.0, 100},                 // a place past the batch
+      {0, 1, 1, 0, 10.0, 5.0, 0},                   // no files
+      {0, 1, 1, 1, 0.0, 5.0, 0},                    // a length of nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.FileIndex) + "/" + std::to_string(c.Files) + " pass " +
+                 std::to_string(c.Pass));
+    PlannedPass pass;
+    pass.FileIndex = c.FileIndex;
+    pass.Pass = c.Pass;
+    pass.Passes = c.Passes;
+    RunProgress p;
+    p.DurationSeconds = c.Duration;
+    p.EncodedSeconds = c.Encoded;
+    EXPECT_EQ(BatchPercent(pass, c.Files, p), c.Percent);
+  }
 }
 
 }  // namespace

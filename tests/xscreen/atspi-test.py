@@ -343,6 +343,8 @@ def run(opts, launcher, processes, work, Gio, GLib):
     window, progress = shown
     cancel = find(window, named("push button", CANCEL))
     check(cancel is not None, "the progress window has its cancel button")
+    check(window.name == "Conversion progress", "the progress window is named as such (%r)"
+          % window.name)
     seen = set()
     maximum = None
 
@@ -352,15 +354,17 @@ def run(opts, launcher, processes, work, Gio, GLib):
             v = progress.queryValue()
             seen.add(int(v.currentValue))
             maximum = v.maximumValue
-            label = find(window, lambda a: a is not None and a.getRoleName() == "label"
-                         and "b.avi" in a.name)
-            return 1 in seen and label is not None
+            return "b.avi" in progress.name and "2 of 2" in progress.name
         except GLib.Error:
             return False  # the window went meanwhile
 
     check(wait_for(second_file, 30, pump, 0.1),
-          "the progress moved to the second file (values read %s)" % sorted(seen))
-    check(maximum == 2, "the progress bar's maximum is the number of files (%s)" % maximum)
+          "the bar is named after the second file and its place (%r)" % progress.name)
+    check(maximum == 100, "the progress is read in percent (maximum %s)" % maximum)
+    check(any(0 < v < 50 for v in seen) and any(50 <= v < 100 for v in seen),
+          "the share done moved within each file (values read %s)" % sorted(seen))
+    check(any(t.endswith("accessible-value") and s == progress for t, s in heard),
+          "the progress was announced")
     check(any(t.endswith("accessible-name") and s.getRoleName() == "label" for t, s in heard),
           "the labels' new names were heard")
 
