@@ -13,6 +13,7 @@
 #include "app/Progresswindow1Layout.h"
 #include "engine/PathStyle.h"
 #include "platform/JpegImage.h"
+#include "toolkit/Accessible.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Hint.h"
 
@@ -46,6 +47,8 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchC
   TFormLoader layout(*this);
   layout.Load(ProgressForm1Layout());
   Button1->OnClick = [this](TControl*) { Button1Click(); };
+  // Its caption is a mark ("×"): its hint says what it does.
+  Button1->setAccessibleName(AccessibleHintText(Button1->Hint()));
   // Escape means the cancel button, as in any dialog.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   QObject::connect(escape, &QShortcut::activated, this, [this] { Button1->PerformClick(); });

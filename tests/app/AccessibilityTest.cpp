@@ -365,8 +365,8 @@ TEST_F(AccessibilityTest, TheProgressWindowShowsItsFilesItsProgressAndItsCancel)
 
   QAccessibleInterface* cancel = Face(form->Button1);
   EXPECT_EQ(cancel->role(), QAccessible::PushButton);
-  EXPECT_EQ(cancel->text(QAccessible::Name), Spoken(ProgressForm1Text::CancelCaption));
-  EXPECT_EQ(cancel->text(QAccessible::Description), Spoken(ProgressForm1Text::CancelHint));
+  EXPECT_EQ(cancel->text(QAccessible::Name), Spoken(ProgressForm1Text::CancelHint));
+  EXPECT_EQ(cancel->text(QAccessible::Description), "");
   cancel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   ASSERT_TRUE(apptest::WaitForBatch(w->BatchDriver()));
   EXPECT_EQ(w->BatchDriver().View().Form(), nullptr);

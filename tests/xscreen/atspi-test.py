@@ -19,7 +19,7 @@ SKIPPED = 77
 
 VIDEO_KBPS = "動画のﾋﾞｯﾄﾚｰﾄ"
 START = "[ 変換開始 ]"
-CANCEL = "×"
+CANCEL = "ｷｬﾝｾﾙ"
 CLOSE = "閉じる"
 SAMPLE_RATE = "音声のｻﾝﾌﾟﾙﾚｰﾄ"
 # Names the main window's controls carry, by role: the title buttons by what
