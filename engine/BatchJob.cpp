@@ -319,6 +319,7 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
   auto thumbnail = std::make_shared<Thumbnail>();
   thumbnail->Kind = kind;
   thumbnail->Output = run.Output;
+  thumbnail->SourceFingerprint = run.SourceFingerprint;
   if (kind == EncoderRunKind::SideThumbnail) {
     // No thumbnail is better than one written over another file.
     std::string error;
@@ -361,7 +362,7 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
 // its run and its file's last pass have ended.
 void BatchJob::SettleSideThumbnail(Thumbnail& t) {
   if (!t.Work || !t.Ended || !t.FileDone) return;
-  if (*t.FileDone && t.Whole) files_.Publish(*t.Work, t.Output);
+  if (*t.FileDone && t.Whole) files_.Publish(*t.Work, t.Output, t.SourceFingerprint);
   t.Work.reset();
 }
 
@@ -417,7 +418,7 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
     return PassResult::Failed(PassFailure::ShortOutput, *shortBy, run);
   if (pass_->Pass < pass_->Passes) return PassResult::Done(run);
   // The file's last pass ended well: the output takes its name.
-  const PublishResult published = files_.Publish(*work_, pass_->Output);
+  const PublishResult published = files_.Publish(*work_, pass_->Output, pass_->SourceFingerprint);
   work_.reset();
   if (published.Result == Publication::Published) return PassResult::Done(run);
   return PassResult::Failed(published.Result == Publication::NameTaken

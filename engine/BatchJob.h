@@ -323,6 +323,7 @@ class BatchJob {
     std::unique_ptr<IEncoderProcess> Process;
     EncoderRunKind Kind = EncoderRunKind::SideThumbnail;
     std::string Output;               // the final name
+    std::string SourceFingerprint;    // its mark names its source
     std::unique_ptr<IWorkFile> Work;  // a side thumbnail's; the preview writes its own
     bool Ended = false;
     bool RemoveOnEnd = false;

@@ -28,7 +28,7 @@ class OutputNames {
   }
 
   std::string For(const std::string& outputFolder, const std::string& source,
-                  const FileIdentity& sourceId) {
+                  const FileIdentity& sourceId, const std::string& fingerprint) {
     const std::string sourceKey = sourceId.Key();
     if (auto it = bySource_.find(sourceKey); it != bySource_.end()) return it->second;
     const std::string base = MakeOutputPath(style_, outputFolder, source);
@@ -42,12 +42,13 @@ class OutputNames {
         if (takenFiles_.count(key) != 0 || (key != sourceKey && sources_.count(key) != 0))
           return true;
       }
-      // A file the program did not make keeps its name, and so does the
-      // output whose thumbnail name it bears.
-      if (!files_.MayTakeName(path)) return true;
+      // A file the program did not make of this source, as it made it,
+      // keeps its name, and so does the output whose thumbnail name it
+      // bears.
+      if (!files_.MayTakeName(path, fingerprint)) return true;
       if (!sideThumbnails_) return false;
       const std::string side = MakeSideThumbnailPath(style_, path);
-      return IsSource(files_.Identify(side)) || !files_.MayTakeName(side);
+      return IsSource(files_.Identify(side)) || !files_.MayTakeName(side, fingerprint);
     };
     int& next = nextNumber_[baseId.NameKey()];
     std::string out = next == 0 ? base : NumberedOutputPath(base, next);
@@ -120,7 +121,9 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
     const FileIdentity sourceId = files.Identify(source);
     // A folder of the list (a subfolder's own entry) has nothing to convert.
     if (sourceId.Kind == FileKind::Folder) continue;
-    const std::string output = names.For(settings.OutputFolder, source, sourceId);
+    const std::string fingerprint =
+        sourceId.Kind == FileKind::Regular ? files.SourceFingerprint(source) : std::string();
+    const std::string output = names.For(settings.OutputFolder, source, sourceId, fingerprint);
     plan.Outputs[i] = output;
     const FileIdentity outputId = files.Identify(output);
 
@@ -131,6 +134,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
       pass.Pass = p;
       pass.Passes = passes;
       pass.Source = source;
+      pass.SourceFingerprint = fingerprint;
       pass.Output = output;
       pass.Refusal = RefusalOf(sourceId, outputId,
                                DescribedLine(RunOf(plan, pass, EncoderRunKind::Conversion), style));
@@ -146,6 +150,7 @@ EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind 
   EncoderRun run;
   run.Kind = kind;
   run.Source = pass.Source;
+  run.SourceFingerprint = pass.SourceFingerprint;
   run.Settings = plan.Settings;
   switch (kind) {
     case EncoderRunKind::PreviewThumbnail:

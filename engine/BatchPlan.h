@@ -65,17 +65,23 @@ class IFileOps : public IFileIdentity {
   virtual std::optional<double> Mp4Seconds(const std::string& /*path*/) const {
     return std::nullopt;
   }
-  // True when a new file may take this name: nothing stands there, not
-  // even a link, or a file this program made (it carries the program's
-  // mark, also through a link). Nothing else is ever replaced.
-  virtual bool MayTakeName(const std::string& path) const = 0;
+  // What tells a source's content apart (OutputMark.h): the same bytes
+  // give the same fingerprint wherever they lie; empty when unreadable.
+  virtual std::string SourceFingerprint(const std::string& /*path*/) const { return {}; }
+  // True when a new output of the source with this fingerprint may take
+  // this name: nothing stands there, not even a link, or an unchanged
+  // output this program made of that source (its sealed mark says so, also
+  // through a link). Nothing else is ever replaced.
+  virtual bool MayTakeName(const std::string& path, const std::string& sourceFingerprint) const = 0;
   // A new private file the runs write in place of `finalPath` (beside it,
   // or in a short private folder when its path is too long for the
   // encoder); null when none could be made, with the reason in `error`.
   virtual std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                                     std::string& error) = 0;
-  // Gives a whole work file its final name (see MayTakeName).
-  virtual PublishResult Publish(IWorkFile& work, const std::string& finalPath) = 0;
+  // Seals the work file's mark and gives it its final name (see
+  // MayTakeName).
+  virtual PublishResult Publish(IWorkFile& work, const std::string& finalPath,
+                                const std::string& sourceFingerprint) = 0;
   // Removes work files in `folder` left by programs that no longer run.
   virtual void RemoveStaleWorkFiles(const std::string& folder) = 0;
 };
@@ -86,6 +92,7 @@ struct PlannedPass {
   int Pass = 1;
   int Passes = 1;
   std::string Source;
+  std::string SourceFingerprint;  // its mark in the output (OutputMark.h)
   std::string Output;
   // The side thumbnail this pass writes; empty for none.
   std::string SideThumbnail;

@@ -1,4 +1,5 @@
 #include "engine/EncoderArguments.h"
+#include "engine/OutputMark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,8 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   if (!firstOfTwo)
     for (std::string_view word : container.KeptOutputArguments) a.emplace_back(word);
   // The mark by which a later batch knows this file as its own to replace.
-  a.insert(a.end(), {"-metadata", std::string(container.MarkTag) + "=" + std::string(ProgramMark)});
+  a.insert(a.end(), {"-metadata",
+                     std::string(container.MarkTag) + "=" + OutputMarkText(run.SourceFingerprint)});
   if (twoPass) a.insert(a.end(), {"-passlogfile", places.PassLogPrefix});
   a.push_back(AbsoluteForEncoder(run.Output));
   return a;

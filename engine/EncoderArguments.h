@@ -17,7 +17,8 @@ namespace tarnick {
 struct EncoderRun {
   EncoderRunKind Kind = EncoderRunKind::Conversion;
   std::string Source;
-  std::string Output;  // the MP4 of a conversion, the JPEG of a thumbnail
+  std::string SourceFingerprint;  // named by the output's mark
+  std::string Output;             // the MP4 of a conversion, the JPEG of a thumbnail
   ConversionSettings Settings;
   int Pass = 1;    // of a conversion: 1..Passes
   int Passes = 1;  // 1, or 2 for two-pass encoding

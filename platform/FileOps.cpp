@@ -159,13 +159,17 @@ bool FileOps::IsCompleteMp4(const std::string& path) const {
   return IsCompleteMp4File(path);
 }
 
-bool FileOps::MayTakeName(const std::string& path) const {
+std::string FileOps::SourceFingerprint(const std::string& path) const {
+  return SourceFingerprintOf(path);
+}
+
+bool FileOps::MayTakeName(const std::string& path, const std::string& sourceFingerprint) const {
   struct stat st {};
   if (path.empty()) return false;
   // Nothing there, or a name that cannot be there (a folder that is a file,
   // a name too long): no one's file can be harmed, and a write would fail.
   if (::lstat(path.c_str(), &st) != 0) return true;
-  return CarriesProgramMark(path);
+  return IsUnchangedOutputOf(path, sourceFingerprint);
 }
 
 std::unique_ptr<IWorkFile> FileOps::CreateWorkFile(const std::string& finalPath,
@@ -189,10 +193,11 @@ std::unique_ptr<IWorkFile> FileOps::CreateWorkFile(const std::string& finalPath,
   return WorkFile::Create(folder, ext, &error);
 }
 
-PublishResult FileOps::Publish(IWorkFile& work, const std::string& finalPath) {
+PublishResult FileOps::Publish(IWorkFile& work, const std::string& finalPath,
+                               const std::string& sourceFingerprint) {
   auto* own = dynamic_cast<WorkFile*>(&work);
   if (!own) return PublishResult{Publication::Failed, "not a work file"};
-  return PublishWorkFile(*own, finalPath);
+  return PublishWorkFile(*own, finalPath, sourceFingerprint);
 }
 
 void FileOps::RemoveStaleWorkFiles(const std::string& folder) {

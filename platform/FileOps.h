@@ -21,10 +21,12 @@ class FileOps : public IFileOps {
   bool IsCompleteMp4(const std::string& path) const override;
   std::optional<double> Mp4Seconds(const std::string& path) const override;
   bool Mp4HoldsVideo(const std::string& path) const override;
-  bool MayTakeName(const std::string& path) const override;
+  std::string SourceFingerprint(const std::string& path) const override;
+  bool MayTakeName(const std::string& path, const std::string& sourceFingerprint) const override;
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                             std::string& error) override;
-  PublishResult Publish(IWorkFile& work, const std::string& finalPath) override;
+  PublishResult Publish(IWorkFile& work, const std::string& finalPath,
+                        const std::string& sourceFingerprint) override;
   void RemoveStaleWorkFiles(const std::string& folder) override;
   FileIdentity Identify(const std::string& path) const override;
 

@@ -122,8 +122,12 @@ bool DryFileOps::IsCompleteMp4(const std::string& path) const {
   return made_.count(path) != 0 || real_.IsCompleteMp4(path);
 }
 
-bool DryFileOps::MayTakeName(const std::string& path) const {
-  return real_.MayTakeName(path);
+std::string DryFileOps::SourceFingerprint(const std::string& path) const {
+  return real_.SourceFingerprint(path);
+}
+
+bool DryFileOps::MayTakeName(const std::string& path, const std::string& sourceFingerprint) const {
+  return real_.MayTakeName(path, sourceFingerprint);
 }
 
 std::unique_ptr<IWorkFile> DryFileOps::CreateWorkFile(const std::string& finalPath, std::string&) {
@@ -131,7 +135,7 @@ std::unique_ptr<IWorkFile> DryFileOps::CreateWorkFile(const std::string& finalPa
   return std::make_unique<DryWorkFile>(finalPath);
 }
 
-PublishResult DryFileOps::Publish(IWorkFile&, const std::string&) {
+PublishResult DryFileOps::Publish(IWorkFile&, const std::string&, const std::string&) {
   return PublishResult{Publication::Published, {}};
 }
 

@@ -44,10 +44,12 @@ class DryFileOps : public IFileOps {
   bool MakeFolders(const std::string& path) override;
   std::int64_t FileSize(const std::string& path) const override;
   bool IsCompleteMp4(const std::string& path) const override;
-  bool MayTakeName(const std::string& path) const override;
+  std::string SourceFingerprint(const std::string& path) const override;
+  bool MayTakeName(const std::string& path, const std::string& sourceFingerprint) const override;
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                             std::string& error) override;
-  PublishResult Publish(IWorkFile& work, const std::string& finalPath) override;
+  PublishResult Publish(IWorkFile& work, const std::string& finalPath,
+                        const std::string& sourceFingerprint) override;
   void RemoveStaleWorkFiles(const std::string&) override {}
 
  private:

@@ -13,7 +13,10 @@
 #include <memory>
 #include <random>
 
+#include <QCryptographicHash>
+
 #include "engine/CommandLine.h"
+#include "engine/OutputMark.h"
 #include "engine/Utf8.h"
 #include "platform/Mp4Boxes.h"
 #include "platform/PrivateFolder.h"
@@ -105,17 +108,63 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && EqualsIgnoringAsciiCase(s.substr(s.size() - end.size()), end);
 }
 
-// The MP4's "moov" box holds the mark as the comment's data.
-bool Mp4CarriesMark(int fd, std::uint64_t length) {
-  Mp4Box moov;
-  if (!FindMp4Box(fd, 0, length, "moov", moov)) return false;
-  // An index of a few hours' video is a few megabytes.
-  constexpr std::uint64_t limit = 64ull << 20;
-  const std::uint64_t n = std::min(moov.End - moov.Content, limit);
-  std::string bytes(n, '\0');
-  if (::pread(fd, bytes.data(), n, static_cast<off_t>(moov.Content)) != static_cast<ssize_t>(n))
-    return false;
-  return bytes.find(ProgramMark) != std::string::npos;
+// The bytes that may hold a file's mark, and where they start: an MP4's
+// "moov" box (the comment's data), a JPEG's header segments.
+bool MarkBytes(int fd, std::uint64_t length, std::string& bytes, std::uint64_t& from) {
+  unsigned char head[2];
+  if (::pread(fd, head, 2, 0) != 2) return false;
+  std::uint64_t n = 0;
+  from = 0;
+  if (head[0] == 0xFF && head[1] == 0xD8) {
+    // The marks sit in the header segments, in the first few kilobytes.
+    n = std::min<std::uint64_t>(length, 1 << 18);
+  } else {
+    Mp4Box moov;
+    if (!FindMp4Box(fd, 0, length, "moov", moov)) return false;
+    // An index of a few hours' video is a few megabytes.
+    n = std::min<std::uint64_t>(moov.End - moov.Content, 64ull << 20);
+    from = moov.Content;
+  }
+  bytes.assign(n, '\0');
+  const ssize_t got = ::pread(fd, bytes.data(), n, static_cast<off_t>(from));
+  if (got < 0) return false;
+  bytes.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+// SHA-256 of the whole file with the digest field read as zeros, in hex.
+std::string MediaDigest(int fd, std::uint64_t fieldAt) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  std::unique_ptr<char[]> buffer(new char[1 << 20]);
+  std::uint64_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.get(), 1 << 20, static_cast<off_t>(at));
+    if (n < 0) return {};
+    if (n == 0) break;
+    const std::uint64_t end = at + static_cast<std::uint64_t>(n);
+    for (std::uint64_t i = std::max(at, fieldAt); i < std::min(end, fieldAt + MediaDigestLength);
+         ++i)
+      buffer[i - at] = '0';
+    hash.addData(QByteArrayView(buffer.get(), n));
+    at = end;
+  }
+  return hash.result().toHex().toStdString();
+}
+
+struct MarkInFile {
+  OutputMarkPlace Place;
+  std::uint64_t FieldAt = 0;  // the digest field's offset in the file
+};
+
+std::optional<MarkInFile> FindMarkInFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes;
+  std::uint64_t from = 0;
+  if (!MarkBytes(fd, static_cast<std::uint64_t>(st.st_size), bytes, from)) return std::nullopt;
+  std::optional<OutputMarkPlace> place = FindOutputMark(bytes);
+  if (!place) return std::nullopt;
+  return MarkInFile{*place, from + place->MediaOffset};
 }
 
 // Where a comment segment goes: after SOI and the application segments (a
@@ -140,7 +189,8 @@ std::size_t JpegCommentPlace(std::string_view jpeg, bool* found) {
     if (length < 2 || at + 2 + length > jpeg.size()) break;
     const bool application = marker >= 0xE0 && marker <= 0xEF;
     if (!application && place == std::string::npos) place = at;
-    if (marker == 0xFE && found && jpeg.substr(at + 4, length - 2) == ProgramMark) *found = true;
+    if (marker == 0xFE && found && jpeg.substr(at + 4, length - 2).starts_with(ProgramMark))
+      *found = true;
     at += 2 + length;
   }
   return place == std::string::npos ? at : place;
@@ -194,7 +244,8 @@ void RemoveStaleWorkFiles(const std::string& folder) {
       [](const std::string& path) { ::unlink(path.c_str()); });
 }
 
-PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
+PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
+                              const std::string& sourceFingerprint) {
   PublishResult r;
   const std::string& path = work.Path();
   if (EndsWithNoCase(path, SideThumbnailExtension)) {
@@ -205,12 +256,18 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
       r.Error = std::strerror(errno);
       return r;
     }
-    const std::string marked = WithProgramMark(bytes);
+    const std::string marked = WithOutputMark(bytes, sourceFingerprint);
     if (marked.size() != bytes.size() &&
         (::lseek(fd.fd, 0, SEEK_SET) != 0 || !WriteAll(fd.fd, marked))) {
       r.Error = std::strerror(errno);
       return r;
     }
+  }
+  // The mark's digest, of the file as it is now; what changes it later
+  // (a user's edit) makes it another's file.
+  if (!SealOutputMark(work.Descriptor())) {
+    r.Error = std::strerror(errno ? errno : EIO);
+    return r;
   }
 
   // A work file kept apart for its long name is first copied beside its
@@ -261,9 +318,9 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
     taken = done != 0 && failure == EEXIST;
   }
   if (taken) {
-    // Something stands there: an earlier output of this program is
-    // replaced, a link to one by the new file itself.
-    if (!CarriesProgramMark(finalPath)) {
+    // Something stands there: an unchanged earlier output of this source
+    // is replaced, a link to one by the new file itself.
+    if (!IsUnchangedOutputOf(finalPath, sourceFingerprint)) {
       r.Result = Publication::NameTaken;
       return r;
     }
@@ -284,6 +341,49 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath) {
   return r;
 }
 
+bool SealOutputMark(int fd) {
+  errno = 0;
+  std::optional<MarkInFile> mark = FindMarkInFile(fd);
+  // Nothing to seal: a mark without a fingerprint, or none.
+  if (!mark) return errno == 0;
+  if (!Unsealed(mark->Place.MediaDigest)) return true;
+  const std::string digest = MediaDigest(fd, mark->FieldAt);
+  if (digest.size() != MediaDigestLength) return false;
+  return ::pwrite(fd, digest.data(), digest.size(), static_cast<off_t>(mark->FieldAt)) ==
+         static_cast<ssize_t>(digest.size());
+}
+
+bool IsUnchangedOutputOf(const std::string& path, const std::string& sourceFingerprint) {
+  if (sourceFingerprint.empty()) return false;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.fd < 0) return false;
+  std::optional<MarkInFile> mark = FindMarkInFile(fd.fd);
+  if (!mark || mark->Place.SourceFingerprint != sourceFingerprint ||
+      Unsealed(mark->Place.MediaDigest))
+    return false;
+  return MediaDigest(fd.fd, mark->FieldAt) == mark->Place.MediaDigest;
+}
+
+std::string SourceFingerprintOf(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  // Its length, its head and its tail: enough to tell two recordings of
+  // one name apart without reading hours of video.
+  constexpr std::uint64_t piece = 1 << 20;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArray::number(static_cast<qulonglong>(size)));
+  std::string bytes;
+  for (std::uint64_t at : {std::uint64_t{0}, size > piece ? size - piece : 0}) {
+    bytes.assign(static_cast<std::size_t>(std::min(piece, size)), '\0');
+    const ssize_t n = ::pread(fd.fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (n < 0) return {};
+    hash.addData(QByteArrayView(bytes.data(), n));
+  }
+  return hash.result().toHex().toStdString().substr(0, SourceFingerprintLength);
+}
+
 bool CarriesProgramMark(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
@@ -300,17 +400,21 @@ bool CarriesProgramMark(const std::string& path) {
     JpegCommentPlace(bytes, &found);
     return found;
   }
-  return Mp4CarriesMark(fd.fd, static_cast<std::uint64_t>(st.st_size));
+  std::string bytes;
+  std::uint64_t from = 0;
+  return MarkBytes(fd.fd, static_cast<std::uint64_t>(st.st_size), bytes, from) &&
+         bytes.find(ProgramMark) != std::string::npos;
 }
 
-std::string WithProgramMark(std::string jpeg) {
+std::string WithOutputMark(std::string jpeg, const std::string& sourceFingerprint) {
   const std::size_t place = JpegCommentPlace(jpeg, nullptr);
   if (place == std::string::npos) return jpeg;
+  const std::string mark = OutputMarkText(sourceFingerprint);
   std::string segment = "\xFF\xFE";
-  const std::size_t length = ProgramMark.size() + 2;
+  const std::size_t length = mark.size() + 2;
   segment += static_cast<char>(length >> 8);
   segment += static_cast<char>(length & 0xFF);
-  segment += ProgramMark;
+  segment += mark;
   jpeg.insert(place, segment);
   return jpeg;
 }

@@ -42,18 +42,33 @@ bool IsWorkFileName(std::string_view name);
 // a program that was killed or lost its power). Anything else stays.
 void RemoveStaleWorkFiles(const std::string& folder);
 
-// Gives `work` the name `finalPath`. A missing name is taken without ever
-// replacing what appears there meanwhile; an existing one only when it
-// carries the program's mark. A link there is replaced, never written
-// through. A JPEG gets the mark here (the encoder cannot write it).
-PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath);
+// Seals the mark of `work` and gives it the name `finalPath`. A missing
+// name is taken without ever replacing what appears there meanwhile; an
+// existing one only when it is an unchanged output of the same source
+// (IsUnchangedOutputOf). A link there is replaced, never written through.
+// A JPEG gets the mark here (the encoder cannot write it).
+PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
+                              const std::string& sourceFingerprint);
+
+// Writes the digest into the unsealed mark of the open file (OutputMark.h).
+// True also when there is no mark to seal; false when it could not be
+// written (errno says why).
+bool SealOutputMark(int fd);
+
+// True when the regular file at `path` (links followed) carries a sealed
+// mark naming this source and its bytes still give the digest sealed in it.
+bool IsUnchangedOutputOf(const std::string& path, const std::string& sourceFingerprint);
+
+// The fingerprint of a source's content (OutputMark.h); empty when it
+// cannot be read.
+std::string SourceFingerprintOf(const std::string& path);
 
 // True when the regular file at `path` (links followed) is an MP4 or a
-// JPEG that carries the program's mark.
+// JPEG that carries the program's mark, of any version.
 bool CarriesProgramMark(const std::string& path);
 
-// `jpeg` with the program's mark as a comment segment after its
+// `jpeg` with the output mark of the source as a comment segment after its
 // application segments; unchanged when it is no JPEG.
-std::string WithProgramMark(std::string jpeg);
+std::string WithOutputMark(std::string jpeg, const std::string& sourceFingerprint);
 
 }  // namespace tarnick

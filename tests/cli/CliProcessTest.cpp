@@ -28,6 +28,7 @@
 
 #include "cli/CliTestHelpers.h"
 #include "engine/CommandLine.h"
+#include "engine/OutputMark.h"
 #include "platform/FileOps.h"
 #include "platform/WorkFile.h"
 
@@ -43,6 +44,21 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// An output an earlier batch made of `source` at `path`: an index box whose
+// comment is the sealed mark, as the program leaves it. Its bytes.
+std::string EarlierOutput(const std::string& path, const std::string& source) {
+  const std::string comment = "comment=" + OutputMarkText(SourceFingerprintOf(source));
+  const std::size_t size = 8 + comment.size();
+  std::string box{'\0', '\0', static_cast<char>(size >> 8), static_cast<char>(size & 0xFF)};
+  box += "moov" + comment;
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << box;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_TRUE(fd >= 0 && SealOutputMark(fd));
+  if (fd >= 0) ::close(fd);
+  return ReadFile(path);
 }
 
 bool RunQuiet(const std::string& command) {
@@ -971,11 +987,9 @@ std::string FakePath() {
 // although the first is not converted, so no result is written over.
 TEST_F(CliProcess, SkipExistingKeepsTheNumberingOfTheWholeBatch) {
   const std::string x = dir_.Write("x/clip.avi", "x"), y = dir_.Write("y/clip.avi", "y");
-  // An output of an earlier batch: it carries the program's mark.
-  const std::string yesterday = std::string("\0\0\0\x30moov", 8) +
-                                "comment=" + std::string(ProgramMark) +
-                                std::string(48 - 8 - 8 - ProgramMark.size(), ' ');
-  const std::string first = dir_.Write("out/clip.mp4", yesterday);
+  // An output of an earlier batch of x: its sealed mark says so.
+  const std::string first = out_ + "/clip.mp4";
+  const std::string yesterday = EarlierOutput(first, x);
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(x, now - std::chrono::hours(48));
   fs::last_write_time(y, now - std::chrono::hours(48));
@@ -1287,9 +1301,10 @@ TEST_F(CliProcess, TwoRunsAtOnceIntoOneFolderBothLand) {
   EXPECT_EQ(WaitExit(one, 60), ExitConverted) << ReadFile(dir_.Path("err1.txt"));
   EXPECT_EQ(WaitExit(two, 60), ExitConverted) << ReadFile(dir_.Path("err2.txt"));
   FileOps files;
-  for (const char* name : {"a", "b"}) {
+  for (const auto& [name, source] : {std::pair{"a", a}, std::pair{"b", b}}) {
     EXPECT_TRUE(files.IsCompleteMp4(out_ + "/" + name + ".mp4")) << name;
-    EXPECT_TRUE(files.MayTakeName(out_ + "/" + name + ".jpg")) << name;
+    EXPECT_TRUE(files.MayTakeName(out_ + "/" + name + ".jpg", files.SourceFingerprint(source)))
+        << name;
     EXPECT_TRUE(fs::exists(out_ + "/" + name + ".jpg")) << name;
   }
   EXPECT_FALSE(fs::exists(out_ + "/a (2).mp4"));
@@ -1510,17 +1525,16 @@ TEST_F(CliProcess, NoOverwriteLeavesAnExistingOutputAloneWhateverItsAge) {
   };
   const std::string there = dir_.Write("src/there.avi", "t"),
                     fresh = dir_.Write("src/fresh.avi", "f");
-  // It carries the program's mark: without it the output would take the
-  // next free name instead.
-  const std::string earlier = std::string("\0\0\0\x30moov", 8) +
-                              "comment=" + std::string(ProgramMark) +
-                              std::string(48 - 8 - 8 - ProgramMark.size(), ' ');
+  // Its sealed mark names its source: without it the output would take
+  // the next free name instead.
+  const std::string earlier = EarlierOutput(dir_.Path("earlier.mp4"), there);
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(there, now - std::chrono::hours(24));
   int n = 0;
   for (const auto& c : cases) {
     const std::string out = dir_.Path("out" + std::to_string(++n));
     const std::string existing = dir_.Write("out" + std::to_string(n) + "/there.mp4", earlier);
+    ASSERT_TRUE(IsUnchangedOutputOf(existing, SourceFingerprintOf(there)));
     fs::last_write_time(existing, now - std::chrono::hours(c.OutputNewer ? 1 : 48));
     const std::string log = dir_.Path("runs" + std::to_string(n) + ".log");
     std::vector<std::string> args = {"--settings", settings_, "--profile",      profile_,

@@ -31,19 +31,21 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::string preview = "/opt/t/_thumb.jpg";
   PathStyle style = PathStyle::Posix;
 
-  std::set<std::string> files;               // files that exist
-  std::set<std::string> folders;             // entries that are folders
-  std::set<std::string> specials;            // pipes, devices, sockets
-  std::set<std::string> missing;             // sources that are gone
-  std::set<std::string> broken;              // outputs without their index
-  std::set<std::string> foreign;             // files the program did not make (no mark)
-  std::map<std::string, std::string> links;  // another name of a file
-  std::map<std::string, int> writes;         // how often a run wrote each file
-  std::set<std::string> noWorkFile;          // outputs whose work file cannot be made
-  bool noOutputFolder = false;               // the output folder cannot be made
-  std::set<std::string> publishFails;        // outputs that cannot be given their name
-  std::map<std::string, double> seconds;     // how long an output plays (default 10 s)
-  std::set<std::string> soundOnly;           // outputs written without a video track
+  std::set<std::string> files;                      // files that exist
+  std::set<std::string> folders;                    // entries that are folders
+  std::set<std::string> specials;                   // pipes, devices, sockets
+  std::set<std::string> missing;                    // sources that are gone
+  std::set<std::string> broken;                     // outputs without their index
+  std::set<std::string> foreign;                    // files the program did not make (no mark)
+  std::map<std::string, std::string> fingerprints;  // a source's, when not its name
+  std::map<std::string, std::string> madeFrom;      // an output's source fingerprint
+  std::map<std::string, std::string> links;         // another name of a file
+  std::map<std::string, int> writes;                // how often a run wrote each file
+  std::set<std::string> noWorkFile;                 // outputs whose work file cannot be made
+  bool noOutputFolder = false;                      // the output folder cannot be made
+  std::set<std::string> publishFails;               // outputs that cannot be given their name
+  std::map<std::string, double> seconds;            // how long an output plays (default 10 s)
+  std::set<std::string> soundOnly;                  // outputs written without a video track
 
   // How a run ends; default: it writes its output and ends with 0. A run
   // for which `hangs` is true ends only when terminated.
@@ -301,13 +303,23 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     if (it != seconds.end()) return it->second;
     return 10.0;  // as long as the default probe says its source is
   }
-  bool MayTakeName(const std::string& p) const override {
+  // A source's content is told by its name here, unless a test says
+  // otherwise.
+  std::string SourceFingerprint(const std::string& p) const override {
+    auto it = fingerprints.find(p);
+    return it != fingerprints.end() ? it->second : "of " + p;
+  }
+  bool MayTakeName(const std::string& p, const std::string& fingerprint) const override {
     if (folders.count(p) || specials.count(p)) return false;
+    auto ours = [&](const std::string& f) {
+      auto made = madeFrom.find(f);
+      return foreign.count(f) == 0 && (made == madeFrom.end() || made->second == fingerprint);
+    };
     if (links.count(p)) {
       const std::string& target = links.at(p);
-      return files.count(target) != 0 && foreign.count(target) == 0;
+      return files.count(target) != 0 && ours(target);
     }
-    return files.count(p) == 0 || foreign.count(p) == 0;
+    return files.count(p) == 0 || ours(p);
   }
   // A work file is named after its output: "/out/a.mp4" writes
   // "/out/a.mp4.part".
@@ -335,9 +347,11 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     writes[path] = 0;
     return std::make_unique<Work>(*this, path);
   }
-  PublishResult Publish(IWorkFile& work, const std::string& finalPath) override {
+  PublishResult Publish(IWorkFile& work, const std::string& finalPath,
+                        const std::string& fingerprint) override {
     if (publishFails.count(finalPath)) return {Publication::Failed, "No space left on device"};
-    if (!MayTakeName(finalPath)) return {Publication::NameTaken, ""};
+    if (!MayTakeName(finalPath, fingerprint)) return {Publication::NameTaken, ""};
+    madeFrom[finalPath] = fingerprint;
     auto& w = dynamic_cast<Work&>(work);
     files.erase(w.Path());
     files.insert(finalPath);

@@ -128,6 +128,10 @@ TEST_F(BatchProcess, CancelEndsTheFilesThumbnailRunsAndRemovesWhatTheyWrote) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.Path("out/a.mp4"))));
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -217,9 +221,10 @@ TEST_F(BatchProcess, FilesTheProgramDidNotMakeKeepTheirBytes) {
   const auto size = DecodedJpegFileSize(side);
   ASSERT_TRUE(size);
   EXPECT_EQ(size->Width, 160);
-  EXPECT_TRUE(files.MayTakeName(side)) << "the thumbnail carries the mark";
-  EXPECT_TRUE(files.MayTakeName(out));
-  EXPECT_FALSE(files.MayTakeName(photo));
+  const std::string own = files.SourceFingerprint(video);
+  EXPECT_TRUE(files.MayTakeName(side, own)) << "the thumbnail carries the mark";
+  EXPECT_TRUE(files.MayTakeName(out, own));
+  EXPECT_FALSE(files.MayTakeName(photo, own));
 
   // The next batch replaces its own pair, and a link to it is replaced by
   // the new file while the file it led to stays.
@@ -237,6 +242,55 @@ TEST_F(BatchProcess, FilesTheProgramDidNotMakeKeepTheirBytes) {
   // No work file is left beside the outputs.
   for (const auto& e : std::filesystem::directory_iterator(f.Path("out")))
     EXPECT_FALSE(IsWorkFileName(e.path().filename().string())) << e.path();
+}
+
+// Only an unchanged output of the same source is replaced: another
+// recording of the same name, a copy the user edited (ffmpeg keeps the
+// comment) and an output of an older version (its mark names no source)
+// keep their bytes, and the new output takes the next number.
+TEST_F(BatchProcess, OnlyAnUnchangedOutputOfTheSameSourceIsReplaced) {
+  w.Settings.OutputFolder = f.Path("out");
+  w.Settings.SideThumbnail = false;
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.Path("out"))));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.Path("dvd1"))));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.Path("dvd2"))));
+  const std::string day1 = f.MakeFile("dvd1/VTS_01_1.VOB", std::string(3000, 'a'));
+  const std::string day2 = f.MakeFile("dvd2/VTS_01_1.VOB", std::string(3000, 'b'));
+  const std::string out = f.Path("out/VTS_01_1.mp4");
+
+  w.Sources = {day1};
+  ASSERT_FALSE(Run().AnyPassFailed);
+  const std::string first = Bytes(out);
+  ASSERT_FALSE(first.empty());
+  // The same source again: its unchanged output is its own to replace.
+  ASSERT_FALSE(Run().AnyPassFailed);
+  EXPECT_FALSE(files.Exists(f.Path("out/VTS_01_1 (2).mp4")));
+  // Another disc's file of the same name: the first output stays.
+  w.Sources = {day2};
+  ASSERT_FALSE(Run().AnyPassFailed);
+  EXPECT_EQ(Bytes(out), first);
+  EXPECT_TRUE(files.IsCompleteMp4(f.Path("out/VTS_01_1 (2).mp4")));
+
+  // The user edits the first output in place (the mark comes along).
+  std::string edited = first;
+  edited[edited.size() / 2] ^= 0x55;
+  WriteBytes(out, edited);
+  w.Sources = {day1};
+  ASSERT_FALSE(Run().AnyPassFailed);
+  EXPECT_EQ(Bytes(out), edited);
+  EXPECT_TRUE(files.IsCompleteMp4(f.Path("out/VTS_01_1 (3).mp4")));
+
+  // An output of an older version: the program's mark without a source.
+  const std::string old = f.Path("out/old.mp4");
+  std::string older = Bytes(f.Path("out/VTS_01_1 (3).mp4"));
+  const std::size_t at = older.find(std::string(ProgramMark) + " source=");
+  ASSERT_NE(at, std::string::npos);
+  older.replace(at + ProgramMark.size(), 8 + 32 + 7 + 64, std::string(8 + 32 + 7 + 64, ' '));
+  WriteBytes(old, older);
+  EXPECT_TRUE(CarriesProgramMark(old));
+  EXPECT_FALSE(files.MayTakeName(old, files.SourceFingerprint(day1)));
+  EXPECT_TRUE(files.MayTakeName(f.Path("out/VTS_01_1 (3).mp4"), files.SourceFingerprint(day1)));
+  EXPECT_FALSE(files.MayTakeName(f.Path("out/VTS_01_1 (3).mp4"), files.SourceFingerprint(day2)));
 }
 
 // Every spelling of a source that is also the output's name: the source

@@ -134,7 +134,7 @@ TEST_F(FileOpsTest, PipeIsNoRegularFileAndIsNeverOpened) {
   EXPECT_EQ(FileSizeOf(fifo), -1);
   EXPECT_FALSE(ops.Exists(fifo));
   EXPECT_FALSE(ops.IsCompleteMp4(fifo));
-  EXPECT_FALSE(ops.MayTakeName(fifo));
+  EXPECT_FALSE(ops.MayTakeName(fifo, ops.SourceFingerprint(fifo)));
   EXPECT_EQ(ops.Identify(fifo).Kind, FileKind::Other);
 }
 

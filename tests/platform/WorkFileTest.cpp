@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "engine/CommandLine.h"
+#include "engine/OutputMark.h"
 #include "platform/FileOps.h"
 #include "platform/PrivateFolder.h"
 #include "platform/WorkFile.h"
@@ -174,12 +175,13 @@ TEST_F(WorkFileTest, MarksOfMp4AndJpeg) {
   EXPECT_FALSE(CarriesProgramMark(P("text.mp4")));
 
   const std::string jpeg = SmallJpeg();
-  const std::string marked = WithProgramMark(jpeg);
+  const std::string source(32, 'a');
+  const std::string marked = WithOutputMark(jpeg, source);
   // After SOI and the JFIF segment, before anything else.
   EXPECT_EQ(marked.substr(0, 20), jpeg.substr(0, 20));
   EXPECT_EQ(marked.substr(20, 2), "\xFF\xFE");
-  EXPECT_EQ(marked.size(), jpeg.size() + 4 + mark.size());
-  EXPECT_EQ(WithProgramMark("not a jpeg"), "not a jpeg");
+  EXPECT_EQ(marked.size(), jpeg.size() + 4 + OutputMarkText(source).size());
+  EXPECT_EQ(WithOutputMark("not a jpeg", source), "not a jpeg");
   Write(P("ours.jpg"), marked);
   Write(P("theirs.jpg"), jpeg);
   // A mark in the picture data or after the end is no mark.
@@ -191,57 +193,90 @@ TEST_F(WorkFileTest, MarksOfMp4AndJpeg) {
   EXPECT_FALSE(CarriesProgramMark(dir.path().toStdString()));
 }
 
-TEST_F(WorkFileTest, PublishTakesAFreeOrMarkedNameAndNothingElse) {
-  const std::string mark(ProgramMark);
-  const std::string ours = Box("ftyp", "isom") + Box("moov", mark);
-  auto publish = [&](const std::string& name, const std::string& bytes) {
+// A name is taken when it is free or holds an unchanged output of the same
+// source; the mark is sealed with the output's digest on the way.
+TEST_F(WorkFileTest, PublishTakesAFreeNameOrAnUnchangedOutputOfItsSource) {
+  const std::string source(32, 'a'), another(32, 'b');
+  const std::string ours = Box("ftyp", "isom") + Box("moov", OutputMarkText(source));
+  auto publish = [&](const std::string& name, const std::string& bytes, const std::string& from) {
     std::string error;
     auto work = ops.CreateWorkFile(P(name), error);
     EXPECT_TRUE(work) << error;
     Write(work->Path(), bytes);
-    const PublishResult r = ops.Publish(*work, P(name));
+    const PublishResult r = ops.Publish(*work, P(name), from);
     const bool kept = fs::exists(work->Path());
     work.reset();
     EXPECT_FALSE(kept && r.Result == Publication::Published);
     return r.Result;
   };
-  EXPECT_EQ(publish("new.mp4", ours), Publication::Published);
-  EXPECT_EQ(Read(P("new.mp4")), ours);
-  // An earlier output is replaced.
-  EXPECT_EQ(publish("new.mp4", ours + "2"), Publication::Published);
-  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  EXPECT_EQ(publish("new.mp4", ours, source), Publication::Published);
+  // Sealed: only the digest's zeros changed.
+  const std::string sealed = Read(P("new.mp4"));
+  ASSERT_EQ(sealed.size(), ours.size());
+  EXPECT_EQ(sealed.substr(0, ours.size() - 64), ours.substr(0, ours.size() - 64));
+  EXPECT_NE(sealed.substr(ours.size() - 64), std::string(64, '0'));
+  EXPECT_TRUE(IsUnchangedOutputOf(P("new.mp4"), source));
+  EXPECT_FALSE(IsUnchangedOutputOf(P("new.mp4"), another));
+  // An earlier output of the same source is replaced; of another, kept.
+  EXPECT_EQ(publish("new.mp4", ours + "2", source), Publication::Published);
+  EXPECT_EQ(Read(P("new.mp4")).substr(ours.size()), "2");
+  EXPECT_EQ(publish("new.mp4", ours, another), Publication::NameTaken);
+  // Changed after the run (the mark kept): no longer the program's.
+  Write(P("edited.mp4"), Read(P("new.mp4")) + "cut");
+  EXPECT_FALSE(IsUnchangedOutputOf(P("edited.mp4"), source));
+  EXPECT_EQ(publish("edited.mp4", ours, source), Publication::NameTaken);
+  // An older version's mark names no source.
+  Write(P("older.mp4"), Box("ftyp", "isom") + Box("moov", std::string(ProgramMark)));
+  EXPECT_EQ(publish("older.mp4", ours, source), Publication::NameTaken);
   // The user's file keeps its bytes.
   Write(P("film.mp4"), "the user's film");
-  EXPECT_EQ(publish("film.mp4", ours), Publication::NameTaken);
+  EXPECT_EQ(publish("film.mp4", ours, source), Publication::NameTaken);
   EXPECT_EQ(Read(P("film.mp4")), "the user's film");
   // A link to the user's file, a dangling one: taken.
   Write(P("notes.txt"), "notes");
   fs::create_symlink(P("notes.txt"), P("link.mp4"));
   fs::create_symlink(P("gone"), P("dangling.mp4"));
-  EXPECT_EQ(publish("link.mp4", ours), Publication::NameTaken);
-  EXPECT_EQ(publish("dangling.mp4", ours), Publication::NameTaken);
+  EXPECT_EQ(publish("link.mp4", ours, source), Publication::NameTaken);
+  EXPECT_EQ(publish("dangling.mp4", ours, source), Publication::NameTaken);
   EXPECT_EQ(Read(P("notes.txt")), "notes");
   EXPECT_FALSE(fs::exists(P("gone")));
   // A link to an earlier output is replaced; what it led to stays.
+  const std::string earlier = Read(P("new.mp4"));
   fs::create_symlink(P("new.mp4"), P("to ours.mp4"));
-  EXPECT_EQ(publish("to ours.mp4", ours + "3"), Publication::Published);
+  EXPECT_EQ(publish("to ours.mp4", ours + "3", source), Publication::Published);
   EXPECT_FALSE(fs::is_symlink(P("to ours.mp4")));
-  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  EXPECT_EQ(Read(P("new.mp4")), earlier);
   // A hard link to an earlier output: only this name gets the new file.
   fs::create_hard_link(P("new.mp4"), P("hard.mp4"));
-  EXPECT_EQ(publish("hard.mp4", ours + "4"), Publication::Published);
-  EXPECT_EQ(Read(P("new.mp4")), ours + "2");
+  EXPECT_EQ(publish("hard.mp4", ours + "4", source), Publication::Published);
+  EXPECT_EQ(Read(P("new.mp4")), earlier);
   // A thumbnail gets the mark on the way.
-  EXPECT_EQ(publish("thumb.jpg", SmallJpeg()), Publication::Published);
-  EXPECT_TRUE(CarriesProgramMark(P("thumb.jpg")));
-  EXPECT_EQ(publish("thumb.jpg", SmallJpeg()), Publication::Published);
+  EXPECT_EQ(publish("thumb.jpg", SmallJpeg(), source), Publication::Published);
+  EXPECT_TRUE(IsUnchangedOutputOf(P("thumb.jpg"), source));
+  EXPECT_EQ(publish("thumb.jpg", SmallJpeg(), source), Publication::Published);
   Write(P("photo.jpg"), SmallJpeg());
-  EXPECT_EQ(publish("photo.jpg", SmallJpeg()), Publication::NameTaken);
+  EXPECT_EQ(publish("photo.jpg", SmallJpeg(), source), Publication::NameTaken);
   EXPECT_EQ(Read(P("photo.jpg")), SmallJpeg());
-  EXPECT_TRUE(ops.MayTakeName(P("thumb.jpg")));
-  EXPECT_TRUE(ops.MayTakeName(P("nothing.mp4")));
-  EXPECT_FALSE(ops.MayTakeName(P("photo.jpg")));
-  EXPECT_FALSE(ops.MayTakeName(P("dangling.mp4")));
+  EXPECT_TRUE(ops.MayTakeName(P("thumb.jpg"), source));
+  EXPECT_FALSE(ops.MayTakeName(P("thumb.jpg"), another));
+  EXPECT_TRUE(ops.MayTakeName(P("nothing.mp4"), source));
+  EXPECT_FALSE(ops.MayTakeName(P("photo.jpg"), source));
+  EXPECT_FALSE(ops.MayTakeName(P("dangling.mp4"), source));
+}
+
+// A source's fingerprint follows its content, not its name or place.
+TEST_F(WorkFileTest, ASourcesFingerprintFollowsItsContent) {
+  Write(P("a.vob"), std::string(3 << 20, 'a'));
+  Write(P("b.vob"), std::string(3 << 20, 'a'));
+  std::string other(3 << 20, 'a');
+  other.back() = 'b';  // differs only in its tail
+  Write(P("c.vob"), other);
+  const std::string a = SourceFingerprintOf(P("a.vob"));
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(SourceFingerprintOf(P("b.vob")), a);
+  EXPECT_NE(SourceFingerprintOf(P("c.vob")), a);
+  EXPECT_EQ(SourceFingerprintOf(P("missing.vob")), "");
+  EXPECT_EQ(SourceFingerprintOf(dir.path().toStdString()), "");
 }
 
 // The encoder cuts a picture's name at 1023 bytes: a work file whose path
@@ -259,7 +294,7 @@ TEST_F(WorkFileTest, ALongPathIsWrittenApartAndPublishedBesideItsName) {
   ASSERT_TRUE(work) << error;
   EXPECT_LT(work->Path().size(), 200u);
   Write(work->Path(), SmallJpeg());
-  EXPECT_EQ(ops.Publish(*work, final).Result, Publication::Published);
+  EXPECT_EQ(ops.Publish(*work, final, std::string(32, 'a')).Result, Publication::Published);
   EXPECT_TRUE(CarriesProgramMark(final));
   work.reset();
   for (const auto& e : fs::directory_iterator(folder))
@@ -324,7 +359,7 @@ TEST(PublishApart, CopiesInPiecesAndEveryByteArrives) {
         [&]() -> std::string {
           rusage before{}, after{};
           ::getrusage(RUSAGE_SELF, &before);
-          const PublishResult r = PublishWorkFile(*work, final);
+          const PublishResult r = PublishWorkFile(*work, final, std::string(32, 'a'));
           ::getrusage(RUSAGE_SELF, &after);
           if (r.Result != Publication::Published) return "not published: " + r.Error;
           const long grownKiB = after.ru_maxrss - before.ru_maxrss;
@@ -355,7 +390,7 @@ TEST(PublishApart, AFailedCopyLeavesNothingAndKeepsTheWorkFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{(3 << 20) / 2, (3 << 20) / 2};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";
-        const PublishResult r = PublishWorkFile(*work, final);
+        const PublishResult r = PublishWorkFile(*work, final, std::string(32, 'a'));
         if (r.Result == Publication::Published) return "published";
         return r.Error.empty() ? "no reason given" : "";
       },

@@ -16,12 +16,12 @@ struct NoFileOps : IFileOps {
   bool MakeFolders(const std::string&) override { return true; }
   std::int64_t FileSize(const std::string&) const override { return -1; }
   bool IsCompleteMp4(const std::string&) const override { return false; }
-  bool MayTakeName(const std::string&) const override { return true; }
+  bool MayTakeName(const std::string&, const std::string&) const override { return true; }
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string&, std::string& error) override {
     error = "not here";
     return nullptr;
   }
-  PublishResult Publish(IWorkFile&, const std::string&) override { return {}; }
+  PublishResult Publish(IWorkFile&, const std::string&, const std::string&) override { return {}; }
   void RemoveStaleWorkFiles(const std::string&) override {}
   FileIdentity Identify(const std::string&) const override { return {}; }
 };
