@@ -124,18 +124,18 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
       case BatchEnd::EncoderMissing:
         // The system's reason, when it gave one, tells a missing encoder
         // from one that is there but could not run.
-        Notify(FormatMessage(std::string(EncoderNotStartedPattern), FSession->EncoderSearchText()) +
+        Notify(Filled(Tr(BatchText::EncoderNotStarted), {FSession->EncoderSearchText()}) +
                (result.StartError.empty() ? "" : "\n" + result.StartError));
         break;
       case BatchEnd::NoOutputFolder:
-        Notify(FormatMessage(std::string(OutputFolderNotMadePattern), result.OutputFolder));
+        Notify(Filled(Tr(BatchText::OutputFolderNotMade), {result.OutputFolder}));
         break;
       case BatchEnd::Aborted:
-        Notify(std::string(UnknownErrorMessage));
+        Notify(Tr(BatchText::UnknownError));
         break;
       default:
         if (FSession->Result().AnyNotConverted()) {
-          Notify(std::string(UnsupportedFilesMessage));
+          Notify(Tr(BatchText::UnsupportedFiles));
           MessageBeep(0);
         }
     }

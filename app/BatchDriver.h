@@ -8,12 +8,26 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/Catalogue.h"
 #include "app/Progresswindow1.h"
 #include "engine/BatchSession.h"
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 
 namespace tarnick {
+
+// What the window says at the end of a batch ("%1": the output folder that
+// could not be made, where the encoder was looked for).
+namespace BatchText {
+inline constexpr TText UnsupportedFiles = TARNICK_TEXT(
+    "Batch", "Some files could not be converted. Please check the results in the output folder.");
+inline constexpr TText UnknownError =
+    TARNICK_TEXT("Batch", "An error of unknown cause occurred. The batch stops.");
+inline constexpr TText OutputFolderNotMade =
+    TARNICK_TEXT("Batch", "The output folder could not be created. The batch stops.\n%1");
+inline constexpr TText EncoderNotStarted = TARNICK_TEXT(
+    "Batch", "The encoder (ffmpeg) could not be started. The batch stops.\nLooked in: %1");
+}  // namespace BatchText
 
 // What the window hands over to start a batch.
 struct BatchRequest {

@@ -146,12 +146,12 @@ void SetProperties(QWidget& w, const TControlRow& row) {
   else
     w.setGeometry(r.Left, r.Top, r.Width, r.Height);
   if (row.Look) row.Look(w);
-  if (!row.Caption.empty()) SetCaption(w, row.Kind, std::string(row.Caption));
+  if (!row.Caption.empty()) SetCaption(w, row.Kind, Tr(row.Caption));
   SetRange(w, row);
   if (row.Flags & rfRightAligned) SetRightAligned(w, row.Kind);
   if (row.Flags & rfAutoSize) As<TStaticLabel>(w).AutoSize = true;
   if (row.Flags & rfChecked) As<QAbstractButton>(w).setChecked(true);
-  if (!row.Hint.empty()) SetHint(&w, std::string(row.Hint));
+  if (!row.Hint.empty()) SetHint(&w, Tr(row.Hint));
   if (row.Flags & rfDisabled) w.setEnabled(false);
   if (row.Flags & rfHidden) w.hide();
   if (row.Flags & rfInFront) w.raise();
@@ -161,7 +161,9 @@ void SetProperties(QWidget& w, const TControlRow& row) {
 
 TFont LayoutFont(const char* face, int pixels, TColor color, bool bold, int charset) {
   TFont f;
-  f.SetName(face);
+  const bool latin =
+      std::string_view(face) == LayoutGothic && CatalogueLanguage() == Language::English;
+  f.SetName(latin ? LayoutLatin : face);
   f.SetHeight(-pixels);
   f.SetColor(color);
   f.SetStyle(bold ? TFontStyles(fsBold) : TFontStyles(0));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Catalogue.h"
 #include "toolkit/Graphics.h"
 
 namespace tarnick {
@@ -13,10 +14,16 @@ namespace tarnick {
 // What both windows are laid out in: the face of their Japanese text, the
 // grey of their panels and the dark grey of their text.
 inline constexpr const char* LayoutGothic = "ＭＳ Ｐゴシック";
+// The face that stands for the gothic when the windows speak English: a
+// narrow Latin face of the package's dependencies (fonts-dejavu-extra,
+// else DejaVu Sans of fonts-dejavu-core), so the English captions fit the
+// layout's boxes.
+inline constexpr const char* LayoutLatin = "DejaVu Sans Condensed";
 inline constexpr TColor LayoutPanelColor = 15461355;  // 235, 235, 235
 inline constexpr TColor LayoutTextColor = 4605510;    // 70, 70, 70
 
-// A font of the layouts: face, character height in pixels, colour.
+// A font of the layouts: face, character height in pixels, colour. The
+// gothic is the Latin face while the catalogue is English.
 TFont LayoutFont(const char* face, int pixels, TColor color, bool bold = false,
                  int charset = SHIFTJIS_CHARSET);
 
@@ -68,8 +75,9 @@ struct TControlRow {
   TKind Kind = TKind::Panel;
   std::string_view Parent = {};  // empty: the form itself
   TRowRect Rect = {};
-  std::string_view Caption = {};
-  std::string_view Hint = {};
+  // In the catalogue: the loader sets what the user reads.
+  TText Caption = {};
+  TText Hint = {};
   void (*Look)(QWidget& control) = nullptr;
   unsigned Flags = 0;
   // Range and position of a digit bar, track bar (Min 0), spin edit or

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/BatchDriver.h"
 #include "app/FormLoader.h"
@@ -37,6 +38,7 @@
 #include "engine/Preset.h"
 #include "engine/SourceOrder.h"
 #include "platform/DirectoryListing.h"
+#include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 #include "platform/IniSettingsFile.h"
 #include "platform/TextFile.h"
@@ -54,7 +56,15 @@
 
 namespace tarnick {
 
-const char* const InfoPageHost = "http://tarnick.example.jp";
+#ifndef TARNICK_VERSION
+#define TARNICK_VERSION "unknown"
+#endif
+// Set at build time where the maker's page answers; empty: the About box.
+#ifndef TARNICK_INFO_HOST
+#define TARNICK_INFO_HOST ""
+#endif
+
+const char* const InfoPageHost = TARNICK_INFO_HOST;
 
 namespace {
 
@@ -73,6 +83,41 @@ std::string DefaultProgramPath() {
 }
 
 }  // namespace
+
+std::string ValuesLeftOutMessage(const std::string& path, const std::vector<std::string>& keys) {
+  std::string names;
+  for (const std::string& k : keys) names += (names.empty() ? "" : ", ") + k;
+  return Filled(Tr(MainForm1Text::ValuesLeftOut), {path, names});
+}
+
+std::string ShownPresetLine(const std::string& line) {
+  const Preset preset = Preset::FromLine(line);
+  for (const TText& shipped : MainForm1Text::ShippedPresetNames) {
+    if (preset.Column(ColName) != JapaneseText(shipped)) continue;
+    if (Tr(shipped) == preset.Column(ColName)) return line;
+    // Every column quoted, so a blank or a comma of the name stays in it.
+    std::string shown;
+    for (std::size_t c = 0; c < preset.Columns.size(); ++c) {
+      std::string quoted;
+      for (char ch : c == ColName ? Tr(shipped) : preset.Columns[c])
+        quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+      shown += (c ? ",\"" : "\"") + quoted + "\"";
+    }
+    return shown;
+  }
+  return line;
+}
+
+std::string GuideFile(const ProgramPlaces& places) {
+  const std::string& japanese = places.ReadmeFile;
+  return japanese.substr(0, japanese.find_last_of('/') + 1) + Tr(MainForm1Text::GuideFile);
+}
+
+std::string AboutText(const ProgramPlaces& places, const std::string& outputFolder) {
+  const std::string logs = std::filesystem::path(EncoderLogPath("window.log")).parent_path();
+  return Filled(Tr(MainForm1Text::AboutBody),
+                {TARNICK_VERSION, places.SettingsFile, logs, outputFolder, GuideFile(places)});
+}
 
 std::string InfoPageAddress(std::string_view programPath) {
   std::string name = ExtractFileName(NativePathStyle, programPath);
@@ -99,15 +144,15 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
   if (!FOptions.ChooseFiles) {
     FOptions.ChooseFiles = [](QWidget* parent) {
       std::vector<std::string> paths;
-      const QStringList chosen = QFileDialog::getOpenFileNames(
-          parent, Q(std::string(MainForm1Text::OpenSourcesTitle)), QString(),
-          Q(std::string(MainForm1Text::OpenSourcesFilter)));
+      const QStringList chosen =
+          QFileDialog::getOpenFileNames(parent, Q(Tr(MainForm1Text::OpenSourcesTitle)), QString(),
+                                        Q(Tr(MainForm1Text::OpenSourcesFilter)));
       for (const QString& p : chosen) paths.push_back(QFile::encodeName(p).toStdString());
       return paths;
     };
   }
 
-  setWindowTitle(Q(std::string(MainForm1Text::Title)));
+  setWindowTitle(Q(Tr(MainForm1Text::Title)));
   setFixedSize(400, 570);
   move(20, 20);
   setAutoFillBackground(false);
@@ -148,7 +193,7 @@ TMainForm1::~TMainForm1() = default;
 void TMainForm1::LoadPresets() {
   C2_00->Items().Add(PresetHeaderRow());
   const std::string& path = FPlaces.ProfileFile;
-  // Raises "ファイル %s は開けません"; the window is then never shown.
+  // Raises Said::CannotOpenFile; the window is then never shown.
   std::vector<std::string> lines = ReadTextFileLines(path);
   QString buffer;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -156,7 +201,7 @@ void TMainForm1::LoadPresets() {
     buffer += Q(lines[i]);
   }
   Memo0->setPlainText(buffer);
-  for (const auto& line : lines) C2_00->Items().Add(line);
+  for (const auto& line : lines) C2_00->Items().Add(ShownPresetLine(line));
   for (const VideoEncoderRow& row : VideoEncoders) C2_04->Items().Add(std::string(row.ListName));
 }
 
@@ -288,7 +333,7 @@ void TMainForm1::paintEvent(QPaintEvent*) {
   c.Brush.Style = bsClear;
   const TRowRect t = MainForm1TitleRect;
   TRect title = Bounds(t.Left, t.Top, t.Width, t.Height);
-  c.DrawText(std::string(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  c.DrawText(Tr(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
   QPainter p(this);
   p.drawImage(0, 0, image);
 }
@@ -367,9 +412,9 @@ void TMainForm1::FormActivate() {
   SettingsLoad load = LoadStoredSettings(FOptions.SettingsFile, ReadStoredSettings(), PresetLines(),
                                          FPlaces.OutputFolder);
   SetStoredSettings(load.Settings);
-  if (!load.Unread.empty() && !FSettingsUnread) {
+  if (load.Unread && !FSettingsUnread) {
     FSettingsUnread = true;
-    ShowMessage(load.Unread + "\n設定は保存されません。");
+    ShowMessage(Words(*load.Unread) + "\n" + Tr(MainForm1Text::SettingsNotSaved));
   }
   // A failing preset ends the load: the next activation tries again.
   if (load.Error) throw *load.Error;
@@ -386,7 +431,7 @@ bool TMainForm1::FormClose() {
     const std::vector<std::string> leftOut =
         SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
     // The others are saved; which one was not is told, and the window closes.
-    if (!leftOut.empty()) ShowMessage(LeftOutKeysMessage(FPlaces.SettingsFile, leftOut));
+    if (!leftOut.empty()) ShowMessage(ValuesLeftOutMessage(FPlaces.SettingsFile, leftOut));
     return true;
   } catch (...) {
     ShowException(std::current_exception());
@@ -446,11 +491,17 @@ void TMainForm1::Button2Click() {
 }
 
 void TMainForm1::Button3Click() {
-  FOptions.Open(FPlaces.ReadmeFile, true);
+  FOptions.Open(GuideFile(FPlaces), true);
 }
 
 void TMainForm1::Button4Click() {
-  FOptions.Open(InfoPageAddress(*FOptions.ProgramPath), false);
+  // The maker's page where the build names one that answers; else what the
+  // page would tell, from this machine.
+  if (*InfoPageHost)
+    FOptions.Open(InfoPageAddress(*FOptions.ProgramPath), false);
+  else
+    MessageBox(AboutText(FPlaces, C1_03->Text()), Tr(MainForm1Text::AboutTitle),
+               MB_OK | MB_ICONINFORMATION);
 }
 
 void TMainForm1::Button5Click() {

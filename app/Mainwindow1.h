@@ -40,6 +40,19 @@ extern const char* const InfoPageHost;
 // extension, appended unescaped after "sn=".
 std::string InfoPageAddress(std::string_view programPath);
 
+// A line of profile.txt as the preset list shows it: a shipped preset's
+// name in the catalogue's language, every other line as written.
+std::string ShownPresetLine(const std::string& line);
+
+// The user guide in the catalogue's language, beside the Japanese one.
+std::string GuideFile(const ProgramPlaces& places);
+// The About box's text: version, licence, where the settings, logs and
+// outputs are and the guide on this machine.
+std::string AboutText(const ProgramPlaces& places, const std::string& outputFolder);
+
+// The message of a save that left keys out: the file, then the keys.
+std::string ValuesLeftOutMessage(const std::string& path, const std::vector<std::string>& keys);
+
 class TMainForm1;
 
 // Everything the window takes from its surroundings; tests replace it.
@@ -65,7 +78,7 @@ struct TMainFormOptions {
 
 class TMainForm1 : public QWidget, public ISourceIntakeHost {
  public:
-  // Raises EFileError "ファイル %s は開けません" when profile.txt cannot be read.
+  // Raises EFileError (Said::CannotOpenFile) when profile.txt cannot be read.
   explicit TMainForm1(TMainFormOptions options = {}, QWidget* parent = nullptr);
   ~TMainForm1() override;
 

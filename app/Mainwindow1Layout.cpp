@@ -165,6 +165,13 @@ void ShadowText(QWidget& w) {
   l.Highlight().SetShadowTop(-1);
 }
 
+// The units under the bars: the regular weight, as bold "(kbps)" outgrows
+// its box in the gothic that stands in for the layout's.
+void UnitText(QWidget& w) {
+  ShadowText(w);
+  As<TShadowLabel>(w).Font().SetStyle(TFontStyles(0));
+}
+
 void PlainText(QWidget& w) {
   As<TStaticLabel>(w).Font().Assign(LayoutFont(LayoutGothic, 11, LayoutTextColor));
 }
@@ -416,25 +423,25 @@ const TControlRow Rows[] = {
      .Parent = "Panel5",
      .Rect = {32, 164, 24, 11},
      .Caption = T::FpsUnit,
-     .Look = ShadowText},
+     .Look = UnitText},
     {.Name = "ShadowLabel7",
      .Kind = Shadow,
      .Parent = "Panel5",
      .Rect = {108, 164, 32, 11},
      .Caption = T::KbpsUnit,
-     .Look = ShadowText},
+     .Look = UnitText},
     {.Name = "ShadowLabel8",
      .Kind = Shadow,
      .Parent = "Panel5",
      .Rect = {212, 164, 22, 11},
      .Caption = T::HzUnit,
-     .Look = ShadowText},
+     .Look = UnitText},
     {.Name = "ShadowLabel9",
      .Kind = Shadow,
      .Parent = "Panel5",
      .Rect = {304, 164, 32, 11},
      .Caption = T::KbpsUnit,
-     .Look = ShadowText},
+     .Look = UnitText},
     {.Name = "ShadowLabel3",
      .Kind = Shadow,
      .Parent = "Panel5",

@@ -8,69 +8,101 @@
 namespace tarnick {
 
 // Every text the main window shows, in one place; the layout and the
-// handlers use these names.
+// handlers use these names. Each is the catalogue's (English source, the
+// described Japanese as its translation); one without a context is no word
+// and reads the same in every language.
 namespace MainForm1Text {
 // The window's title for the platform, never drawn.
-inline constexpr std::string_view Title = "Tarnick";
-inline constexpr std::string_view TitleLabel = "◆ Tarnick ver.4.2";
-inline constexpr std::string_view InfoCaption = "info.";
-inline constexpr std::string_view InfoHint = " インフォメーション";
-inline constexpr std::string_view GuideCaption = "?";
-inline constexpr std::string_view GuideHint = " ユーザーズガイド";
-inline constexpr std::string_view MinimiseCaption = "_";
-inline constexpr std::string_view MinimiseHint = " 最小化";
-inline constexpr std::string_view CloseCaption = "×";
-inline constexpr std::string_view CloseHint = " 閉じる";
-inline constexpr std::string_view SourceListHint = " 変換対象ファイル";
-inline constexpr std::string_view PresetListHint = " おまかせ設定";
-inline constexpr std::string_view CodecListHint = " 動画のｺｰﾃﾞｯｸ";
-inline constexpr std::string_view DropCaption = "[ ここにファイルをドロップ(複数可) ]";
-inline constexpr std::string_view DropHint = " ここにファイルをドロップ(複数可)";
+inline constexpr TText Title = {nullptr, "Tarnick"};
+inline constexpr TText TitleLabel = {nullptr, "◆ Tarnick ver.4.2"};
+inline constexpr TText InfoCaption = {nullptr, "info."};
+inline constexpr TText InfoHint = TARNICK_TEXT("MainWindow", " Information");
+inline constexpr TText GuideCaption = {nullptr, "?"};
+// The guide "?" opens, beside the Japanese Readme.txt.
+inline constexpr TText GuideFile = TARNICK_TEXT("MainWindow", "Readme.en.txt");
+// The information box where no page is set ("%1" version, "%2" settings
+// file, "%3" logs folder, "%4" output folder, "%5" guide).
+inline constexpr TText AboutTitle = TARNICK_TEXT("MainWindow", "About Tarnick");
+inline constexpr TText AboutBody =
+    TARNICK_TEXT("MainWindow",
+                 "Tarnick %1\nConverts videos into MP4 files that the PSP plays, with ffmpeg.\n"
+                 "MIT License.\n\nSettings: %2\nEncoder logs: %3\nOutputs: %4\nGuide: %5\n"
+                 "Manuals: man tarnick, man tarnick-cli");
+inline constexpr TText GuideHint = TARNICK_TEXT("MainWindow", " User's guide");
+inline constexpr TText MinimiseCaption = {nullptr, "_"};
+inline constexpr TText MinimiseHint = TARNICK_TEXT("MainWindow", " Minimize");
+inline constexpr TText CloseCaption = {nullptr, "×"};
+inline constexpr TText CloseHint = TARNICK_TEXT("MainWindow", " Close");
+inline constexpr TText SourceListHint = TARNICK_TEXT("MainWindow", " Files to convert");
+inline constexpr TText PresetListHint = TARNICK_TEXT("MainWindow", " Presets");
+inline constexpr TText CodecListHint = TARNICK_TEXT("MainWindow", " Video codec");
+inline constexpr TText DropCaption = TARNICK_TEXT("MainWindow", "[ Drop files here (any number) ]");
+inline constexpr TText DropHint = TARNICK_TEXT("MainWindow", " Drop files here (any number)");
 // The file chooser of Ctrl+O, the keyboard's way to the drop.
-inline constexpr std::string_view OpenSourcesTitle = "変換するファイルを開く";
-inline constexpr std::string_view OpenSourcesFilter = "すべてのファイル (*)";
-inline constexpr std::string_view PresetLabel = "おまかせ-";
-inline constexpr std::string_view ClearCaption = "Del";
-inline constexpr std::string_view ClearHint = " 一覧をｸﾘｱ";
-inline constexpr std::string_view FrameRateHint = " 動画のﾌﾚｰﾑﾚｰﾄ";
-inline constexpr std::string_view VideoKbpsHint = " 動画のﾋﾞｯﾄﾚｰﾄ";
-inline constexpr std::string_view SampleRateHint = " 音声のｻﾝﾌﾟﾙﾚｰﾄ";
-inline constexpr std::string_view AudioKbpsHint = " 音声のﾋﾞｯﾄﾚｰﾄ";
-inline constexpr std::string_view FrameSizeHint = " 動画のｻｲｽﾞ";
-inline constexpr std::string_view FrameRateLabel = "動画ﾌﾚｰﾑﾚｰﾄ";
-inline constexpr std::string_view VideoKbpsLabel = "動画ﾋﾞｯﾄﾚｰﾄ";
-inline constexpr std::string_view SampleRateLabel = "音声ｻﾝﾌﾟﾙﾚｰﾄ";
-inline constexpr std::string_view AudioKbpsLabel = "音声ﾋﾞｯﾄﾚｰﾄ";
-inline constexpr std::string_view FpsUnit = "(fps)";
-inline constexpr std::string_view KbpsUnit = "(kbps)";
-inline constexpr std::string_view HzUnit = "(Hz)";
-inline constexpr std::string_view FrameSizeLabel = "ｻｲｽﾞ-";
+inline constexpr TText OpenSourcesTitle = TARNICK_TEXT("MainWindow", "Open files to convert");
+inline constexpr TText OpenSourcesFilter = TARNICK_TEXT("MainWindow", "All files (*)");
+inline constexpr TText PresetLabel = TARNICK_TEXT("MainWindow", "Preset-");
+inline constexpr TText ClearCaption = {nullptr, "Del"};
+inline constexpr TText ClearHint = TARNICK_TEXT("MainWindow", " Clear the list");
+inline constexpr TText FrameRateHint = TARNICK_TEXT("MainWindow", " Video frame rate");
+inline constexpr TText VideoKbpsHint = TARNICK_TEXT("MainWindow", " Video bit rate");
+inline constexpr TText SampleRateHint = TARNICK_TEXT("MainWindow", " Audio sample rate");
+inline constexpr TText AudioKbpsHint = TARNICK_TEXT("MainWindow", " Audio bit rate");
+inline constexpr TText FrameSizeHint = TARNICK_TEXT("MainWindow", " Video size");
+inline constexpr TText FrameRateLabel = TARNICK_TEXT("MainWindow", "Frame rate");
+inline constexpr TText VideoKbpsLabel = TARNICK_TEXT("MainWindow", "Video rate");
+inline constexpr TText SampleRateLabel = TARNICK_TEXT("MainWindow", "Sample rate");
+inline constexpr TText AudioKbpsLabel = TARNICK_TEXT("MainWindow", "Audio rate");
+inline constexpr TText FpsUnit = {nullptr, "(fps)"};
+inline constexpr TText KbpsUnit = {nullptr, "(kbps)"};
+inline constexpr TText HzUnit = {nullptr, "(Hz)"};
+inline constexpr TText FrameSizeLabel = TARNICK_TEXT("MainWindow", "Size-");
 // One per position of the sample-rate bar, top to bottom.
-inline constexpr std::string_view SampleRate0 = "48000Hz";
-inline constexpr std::string_view SampleRate1 = "44100Hz";
-inline constexpr std::string_view SampleRate2 = "41000Hz";
-inline constexpr std::string_view SampleRate3 = "24000Hz";
+inline constexpr TText SampleRate0 = {nullptr, "48000Hz"};
+inline constexpr TText SampleRate1 = {nullptr, "44100Hz"};
+inline constexpr TText SampleRate2 = {nullptr, "41000Hz"};
+inline constexpr TText SampleRate3 = {nullptr, "24000Hz"};
 // One per position of the size bar, left to right.
-inline constexpr std::string_view FrameSize0 = "160x120";
-inline constexpr std::string_view FrameSize1 = "320x240";
-inline constexpr std::string_view FrameSize2 = "640x480";
-inline constexpr std::string_view FrameSize3 = "368x208";
-inline constexpr std::string_view FrameSize4 = "480x272";
-inline constexpr std::string_view FrameSize5 = "720x480";
-inline constexpr std::string_view OutputLabel = "保存先-";
+inline constexpr TText FrameSize0 = {nullptr, "160x120"};
+inline constexpr TText FrameSize1 = {nullptr, "320x240"};
+inline constexpr TText FrameSize2 = {nullptr, "640x480"};
+inline constexpr TText FrameSize3 = {nullptr, "368x208"};
+inline constexpr TText FrameSize4 = {nullptr, "480x272"};
+inline constexpr TText FrameSize5 = {nullptr, "720x480"};
+inline constexpr TText OutputLabel = TARNICK_TEXT("MainWindow", "Folder-");
 // Replaced by the folder itself at its first change.
-inline constexpr std::string_view OutputFolderHint = " 保存先のﾌｫﾙﾀﾞ";
-inline constexpr std::string_view TwoPassCaption = "2パスエンコード(変換時間2倍)";
-inline constexpr std::string_view TwoPassHint = " 2ﾊﾟｽｴﾝｺｰﾄﾞの有無";
+inline constexpr TText OutputFolderHint = TARNICK_TEXT("MainWindow", " Output folder");
+inline constexpr TText TwoPassCaption = TARNICK_TEXT("MainWindow", "2-pass encoding (2x time)");
+inline constexpr TText TwoPassHint = TARNICK_TEXT("MainWindow", " 2-pass encoding on/off");
 // Eleven blanks: room for the second's field.
-inline constexpr std::string_view ThumbnailCaption = "           秒目のサムネイル画像を生成";
+inline constexpr TText ThumbnailCaption =
+    TARNICK_TEXT("MainWindow", "           s: save a thumbnail image");
 // The box's and the second's.
-inline constexpr std::string_view ThumbnailHint = " ｻﾑﾈｲﾙ画像生成の有無";
-inline constexpr std::string_view BatchCaption = "変換";
-inline constexpr std::string_view StartCaption = "[ 変換開始 ]";
-inline constexpr std::string_view StartHint = " 変換後⇒ﾌｧｲﾙ保存";
-inline constexpr std::string_view TransferCaption = "[ 変換後 PSP(MS)転送 ]";
-inline constexpr std::string_view TransferHint = " 変換後⇒PSP(MemoryStick)転送";
+inline constexpr TText ThumbnailHint = TARNICK_TEXT("MainWindow", " Thumbnail image on/off");
+inline constexpr TText BatchCaption = TARNICK_TEXT("MainWindow", "Convert");
+inline constexpr TText StartCaption = TARNICK_TEXT("MainWindow", "[ Convert ]");
+inline constexpr TText StartHint = TARNICK_TEXT("MainWindow", " Convert, then save the files");
+inline constexpr TText TransferCaption = TARNICK_TEXT("MainWindow", "[ Convert to PSP (MS) ]");
+inline constexpr TText TransferHint =
+    TARNICK_TEXT("MainWindow", " Convert, then copy to the PSP (Memory Stick)");
+// The names of the presets profile.txt ships with, as the file writes them
+// in Japanese; a user's own preset shows as written.
+inline constexpr TText ShippedPresetNames[] = {
+    TARNICK_TEXT("Presets", "PSP standard (H.264 320x240)"),
+    TARNICK_TEXT("Presets", "PSP wide (H.264 480x272)"),
+    TARNICK_TEXT("Presets", "PSP wide, small (H.264 368x208)"),
+    TARNICK_TEXT("Presets", "PSP high quality (MPEG-4 480x272)"),
+    TARNICK_TEXT("Presets", "PSP compatible (MPEG-4 320x240)"),
+    TARNICK_TEXT("Presets", "PSP long play (MPEG-4 320x240)"),
+    TARNICK_TEXT("Presets", "Phone, small screen (MPEG-4 160x120)"),
+    TARNICK_TEXT("Presets", "TV out (MPEG-4 720x480)"),
+};
+// A settings file the program would not read, and a save that left values
+// out ("%1" the file, "%2" the keys).
+inline constexpr TText SettingsNotSaved =
+    TARNICK_TEXT("MainWindow", "The settings will not be saved.");
+inline constexpr TText ValuesLeftOut = TARNICK_TEXT(
+    "MainWindow", "%1 cannot hold a value with a line break, so these were not saved: %2");
 }  // namespace MainForm1Text
 
 // The controls of the main window, in the order they are made (which is

@@ -23,8 +23,8 @@ namespace tarnick {
 
 std::string SizeLabelText(std::int64_t sourceBytes, std::int64_t outputBytes) {
   // Truncating division: -1 (unreadable) shows as 0, as 999 does.
-  return std::to_string(sourceBytes / 1000) + std::string(ProgressForm1Text::SizeBetween) +
-         std::to_string(outputBytes / 1000) + std::string(ProgressForm1Text::SizeUnit);
+  return std::to_string(sourceBytes / 1000) + Tr(ProgressForm1Text::SizeBetween) +
+         std::to_string(outputBytes / 1000) + Tr(ProgressForm1Text::SizeUnit);
 }
 
 TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchCanceller& canceller)
@@ -34,8 +34,7 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchC
   // A tool window: no taskbar entry; its owner is made its transient parent
   // when it is shown.
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle(
-      QString::fromUtf8(ProgressForm1Text::Title.data(), ProgressForm1Text::Title.size()));
+  setWindowTitle(QString::fromStdString(Tr(ProgressForm1Text::Title)));
   setFixedSize(401, 72);
   // Its title is the program's, as the main window's: a screen reader
   // tells the two apart by this.
@@ -82,7 +81,7 @@ void TProgressForm1::Button1Click() {
   } catch (...) {
     stopped = false;
   }
-  if (!stopped) Notify(std::string(ProgressForm1Text::CancelFailed));
+  if (!stopped) Notify(Tr(ProgressForm1Text::CancelFailed));
 }
 
 void TProgressForm1::SetOnTop(bool on) {

@@ -4,25 +4,25 @@
 #include <string_view>
 
 #include "app/FormLoader.h"
-#include "engine/BatchJob.h"
 
 namespace tarnick {
 
 // Every text the progress window shows, in one place; the layout and the
-// handlers use these names.
+// handlers use these names (the catalogue's, as the main window's).
 namespace ProgressForm1Text {
 // The window's title for the platform, never drawn.
-inline constexpr std::string_view Title = "Tarnick";
+inline constexpr TText Title = {nullptr, "Tarnick"};
 // Label1 until the first pass names its files.
-inline constexpr std::string_view NamesAtStart = "***.*** -> ***.***";
+inline constexpr TText NamesAtStart = {nullptr, "***.*** -> ***.***"};
 // Label2 until the first tick: sizes in kilobytes, "KB -> " between.
-inline constexpr std::string_view SizesAtStart = "0KB -> 0KB";
-inline constexpr std::string_view SizeBetween = "KB -> ";
-inline constexpr std::string_view SizeUnit = "KB";
-inline constexpr std::string_view CancelCaption = "×";
-inline constexpr std::string_view CancelHint = " ｷｬﾝｾﾙ";
-// A cancel that stopped nothing (the batch's own message).
-inline constexpr std::string_view CancelFailed = CancelFailedMessage;
+inline constexpr TText SizesAtStart = {nullptr, "0KB -> 0KB"};
+inline constexpr TText SizeBetween = {nullptr, "KB -> "};
+inline constexpr TText SizeUnit = {nullptr, "KB"};
+inline constexpr TText CancelCaption = {nullptr, "×"};
+inline constexpr TText CancelHint = TARNICK_TEXT("ProgressWindow", " Cancel");
+// A cancel that stopped nothing.
+inline constexpr TText CancelFailed =
+    TARNICK_TEXT("ProgressWindow", "The conversion could not be stopped.");
 }  // namespace ProgressForm1Text
 
 // The controls of the progress window, in the order they are drawn (later

@@ -8,7 +8,7 @@ bool TransferToPsp(IVolumeSource& volumes, IPspTransferTarget& target) {
   const std::optional<std::string> video = FindPspVideoFolder(volumes.VolumeRoots());
   if (!video) {
     target.Beep();
-    target.ShowMessage(std::string(PspNotFoundMessage));
+    target.ShowMessage(Tr(PspNotFoundMessage));
     return false;
   }
   target.SetOutputFolder(*video);

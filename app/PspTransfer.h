@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/Catalogue.h"
 #include "platform/Volumes.h"
 
 namespace tarnick {
 
-inline constexpr std::string_view PspNotFoundMessage =
-    "PSP本体がPCに接続(USBモード)されていないか,PSP用のMemoryStickがPCに差し込まれていません。\n"
-    "ご確認の上,もう一度実行して下さい。";
+inline constexpr TText PspNotFoundMessage =
+    TARNICK_TEXT("MainWindow",
+                 "The PSP is not connected to the PC (USB mode), or no PSP Memory Stick is in "
+                 "the PC.\nPlease check and try again.");
 
 // What the Memory Stick button does to the main window.
 class IPspTransferTarget {

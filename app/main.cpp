@@ -41,12 +41,17 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered before the window system is asked for, so it works anywhere.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+  // Answered before the window system is asked for, so they work anywhere.
+  const tarnick::WindowArguments given = tarnick::ReadWindowArguments(argc, argv);
+  if (given.Version) {
     std::cout << "tarnick " << TARNICK_VERSION << "\n";
     return 0;
   }
-  // Every argument is a path: Qt sees none of them, so a file named
+  if (given.Help) {
+    std::cout << tarnick::WindowUsageText();
+    return 0;
+  }
+  // Every other argument is a path: Qt sees none of them, so a file named
   // "-reverse" or "-style" is a file, and "-platform x.avi" no option.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
@@ -67,8 +72,11 @@ int main(int argc, char** argv) {
   options.Places = tarnick::ChooseProgramPlaces(
       tarnick::ProgramFolderOf(tarnick::NativePathStyle, tarnick::ExecutablePath()),
       tarnick::UserFolders::FromProcess());
+  // The user's language, before the first text is made.
+  tarnick::UseLanguage(tarnick::LanguageOf(tarnick::LocaleEnvironment::FromProcess()),
+                       options.Places->DataFolder);
   // Bytes: Qt's list of them is decoded text, which loses a name that is no
   // UTF-8.
-  options.Arguments = std::vector<std::string>(argv + 1, argv + argc);
+  options.Arguments = given.Paths;
   return tarnick::RunEntry(std::move(options));
 }

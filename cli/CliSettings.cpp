@@ -44,7 +44,7 @@ CliSettingsLoad LoadCliSettings(const std::vector<std::string>& lines,
   before.Conversion.OutputFolder = defaultOutputFolder;
   SettingsLoad load = LoadStoredSettings(open, before, lines, defaultOutputFolder);
   CliSettingsLoad result;
-  result.Unread = !load.Unread.empty();
+  result.Unread = load.Unread.has_value();
   if (load.Error) result.Problems.push_back({load.Settings.PresetIndex, load.Error->Text});
   ConversionSettings settings = std::move(load.Settings.Conversion);
   if (chosen) {

@@ -58,6 +58,26 @@ std::string FailureText(const PassResult& r) {
   return "failed";
 }
 
+std::string ConsoleSayingText(const Saying& s) {
+  switch (s.What) {
+    case Said::Text:
+      return s.Text;
+    case Said::CannotOpenFile:
+      return s.Path + ": cannot be opened or read";
+    case Said::CannotWriteFile:
+      return s.Path + ": cannot be written";
+    case Said::FileTooLarge:
+      return s.Path + ": not read: larger than " + std::to_string(s.Number) + " MiB";
+    case Said::NotAnInteger:
+      return "'" + s.Text + "' is not an integer";
+    case Said::CannotMakeFolder:
+      return "no folder to make";
+    case Said::ColumnTitle:
+      break;
+  }
+  return std::string();
+}
+
 std::string LeftOutText(LeftOut why) {
   switch (why) {
     case LeftOut::OutputNewer:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/BatchSession.h"
+#include "engine/Exception.h"
 
 namespace tarnick {
 
@@ -15,5 +16,9 @@ std::string RefusalText(PassRefusal why);
 std::string FailureText(const PassResult& result);
 // A file left out before the batch.
 std::string LeftOutText(LeftOut why);
+// What the engine and the platform layer say (installed as the engine's
+// wording at start, so no message of theirs reaches the console in another
+// language).
+std::string ConsoleSayingText(const Saying& saying);
 
 }  // namespace tarnick

@@ -14,12 +14,14 @@
 #endif
 
 #include "cli/CliApp.h"
+#include "cli/Reasons.h"
 #include "engine/PathStyle.h"
 #include "platform/ProgramPlaces.h"
 
 int main(int argc, char** argv) {
   // The process launcher and the program folder come from Qt's core.
   QCoreApplication app(argc, argv);
+  tarnick::SetWording(tarnick::ConsoleSayingText);
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS ffmpeg)
-# The window's Japanese texts are drawn in this face.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+# The window draws its Japanese texts in a Japanese gothic face and its
+# English ones in DejaVu Sans Condensed: without them it shows empty boxes. Qt's own
+# translations make its dialogs speak the window's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ffmpeg, fonts-ipafont-gothic | fonts-japanese-gothic, fonts-dejavu-core, fonts-dejavu-extra, qt6-translations-l10n")
 
 include(CPack)

@@ -16,20 +16,6 @@
 
 namespace tarnick {
 
-// Texts the window shows at the end of a batch.
-inline constexpr std::string_view UnsupportedFilesMessage =
-    "変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい"
-    "。";
-inline constexpr std::string_view UnknownErrorMessage =
-    "原因が特定できないエラーが生じました。処理を中止します。";
-// "%s" is replaced by the output folder that could not be created.
-inline constexpr std::string_view OutputFolderNotMadePattern =
-    "保存先のフォルダを作成できませんでした。処理を中止します。\n%s";
-inline constexpr std::string_view CancelFailedMessage = "変換を中止できませんでした。";
-// "%s" is replaced by where the encoder was looked for.
-inline constexpr std::string_view EncoderNotStartedPattern =
-    "エンコーダ (ffmpeg) を起動できませんでした。処理を中止します。\n探した場所: %s";
-
 // How an encoder run ended.
 struct RunOutcome {
   RunOutcome() = default;

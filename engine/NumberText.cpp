@@ -55,12 +55,12 @@ std::optional<std::int32_t> TryIntegerFromText(std::string_view text) {
 }
 
 std::string NotAnIntegerMessage(std::string_view text) {
-  return FormatMessage("'%s' は整数ではありません", std::string(text));
+  return Words({Said::NotAnInteger, {}, std::string(text), 0});
 }
 
 std::int32_t IntegerFromText(std::string_view text) {
   if (auto v = TryIntegerFromText(text)) return *v;
-  throw NumberTextError(NotAnIntegerMessage(text), std::string(text));
+  throw NumberTextError(std::string(text));
 }
 
 }  // namespace tarnick

@@ -12,11 +12,11 @@ namespace tarnick {
 // the whole text must be consumed. Nothing else is a number.
 std::optional<std::int32_t> TryIntegerFromText(std::string_view text);
 
-// As above; a text that is not a number raises NumberTextError with
-// "'%s' は整数ではありません".
+// As above; a text that is not a number raises NumberTextError
+// (Said::NotAnInteger with the text).
 std::int32_t IntegerFromText(std::string_view text);
 
-// The message of a text that is not a number.
+// The message of a text that is not a number, in the installed wording.
 std::string NotAnIntegerMessage(std::string_view text);
 
 }  // namespace tarnick

@@ -96,7 +96,7 @@ void TakeColumns(const Preset& preset, ConversionSettings& s) {
 std::string PresetHeaderRow() {
   std::string row;
   for (std::size_t c = 0; c < PresetColumns.size(); ++c)
-    row += (c ? "," : "") + std::string(PresetColumns[c].Title);
+    row += c ? "," + Words({Said::ColumnTitle, {}, {}, static_cast<std::int64_t>(c)}) : "";
   return row;
 }
 

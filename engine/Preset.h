@@ -11,29 +11,30 @@
 
 namespace tarnick {
 
-// A preset line's columns in their order: the title the list's header row
-// shows, and whether a preset applies it (the extension and the sound codec
-// are shown, never read: every output is MP4 with AAC). Adding a column is
-// a row here, the function that takes it in Preset.cpp, and the list's
-// column width in the window's layout.
+// A preset line's columns in their order: whether a preset applies it (the
+// extension and the sound codec are shown, never read: every output is MP4
+// with AAC). The list's header row shows each column's title, worded by the
+// front end (Said::ColumnTitle). Adding a column is a row here, the function
+// that takes it in Preset.cpp, its title in the front ends' words and the
+// list's column width in the window's layout.
 struct PresetColumnTitle {
-  std::string_view Title;
   bool Applied;
 };
 inline constexpr std::array<PresetColumnTitle, 9> PresetColumns{{
-    {"", false},
-    {"[拡張子]", false},
-    {"[ｻｲｽﾞ]", true},
-    {"[ｺｰﾃﾞｯｸ]", true},
-    {"[ﾌﾚｰﾑﾚｰﾄ]", true},
-    {"[ﾋﾞｯﾄﾚｰﾄ]", true},
-    {"[ｺｰﾃﾞｯｸ]", false},
-    {"[ｻﾝﾌﾟﾙﾚｰﾄ]", true},
-    {"[ﾋﾞｯﾄﾚｰﾄ]", true},
+    {false},  // the name
+    {false},  // the extension
+    {true},   // the frame size
+    {true},   // the video codec
+    {true},   // the frame rate
+    {true},   // the video bit rate
+    {false},  // the sound codec
+    {true},   // the sample rate
+    {true},   // the sound bit rate
 }};
 inline constexpr int PresetColumnCount = static_cast<int>(PresetColumns.size());
 
-// The preset list's header row: the column titles as one comma text line.
+// The preset list's header row: the column titles in the installed wording
+// as one comma text line (the name's column has none).
 std::string PresetHeaderRow();
 
 // Column indices of a preset line that a preset applies, and of its name.

@@ -118,7 +118,7 @@ std::optional<NumberTextError> ApplyStoredPreset(StoredSettings& s,
 }
 
 [[noreturn]] void WriteFailed(const std::string& path) {
-  throw EFileError(FormatMessage(CannotWriteFilePattern, path));
+  throw EFileError(CannotWriteFile(path));
 }
 
 }  // namespace
@@ -179,13 +179,6 @@ std::vector<std::string> SaveStoredSettings(const StoredSettings& settings,
   std::string path = file->Path();
   if (!file.Release()) WriteFailed(path);
   return leftOut;
-}
-
-std::string LeftOutKeysMessage(const std::string& path, const std::vector<std::string>& keys) {
-  std::string names;
-  for (const std::string& k : keys) names += (names.empty() ? "" : ", ") + k;
-  return FormatMessage("%s に改行を含む値は保存できないため、次の値を保存しませんでした: ", path) +
-         names;
 }
 
 }  // namespace tarnick

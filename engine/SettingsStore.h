@@ -34,8 +34,8 @@ class ISettingsFile {
   // when that fails.
   virtual bool Release() = 0;
   // Why a file that is there was not read (too large, no regular file);
-  // empty when it was read or is missing.
-  virtual std::string Unread() const { return {}; }
+  // nothing when it was read or is missing.
+  virtual std::optional<Saying> Unread() const { return std::nullopt; }
 };
 
 using SettingsFileOpener = std::function<std::unique_ptr<ISettingsFile>()>;
@@ -52,7 +52,7 @@ struct SettingsLoad {
   std::optional<NumberTextError> Error;
   // The file is there but was not read (see ISettingsFile::Unread): the
   // values before stand, and the file must not be saved over.
-  std::string Unread;
+  std::optional<Saying> Unread;
 };
 
 // The load of the first activation, over `current` (what the window shows
@@ -76,14 +76,11 @@ SettingsLoad LoadStoredSettings(const SettingsFileOpener& open, StoredSettings c
 // form cannot hold (a line break, reachable through a volume's name) is
 // left out and the others are saved; the keys left out are answered as
 // "[Section] Key". A key that cannot be written otherwise stops the save
-// with EFileError "%s に書き込めません".
+// with EFileError (Said::CannotWriteFile).
 std::vector<std::string> SaveStoredSettings(const StoredSettings& settings, ISettingsFile& file);
 // The same on a file opened for the save; a failed flush when it is
 // released raises the same error.
 std::vector<std::string> SaveStoredSettings(const StoredSettings& settings,
                                             const SettingsFileOpener& open);
-
-// The message of a save that left keys out: the file, then the keys.
-std::string LeftOutKeysMessage(const std::string& path, const std::vector<std::string>& keys);
 
 }  // namespace tarnick

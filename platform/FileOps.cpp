@@ -143,7 +143,7 @@ void FileOps::Delete(const std::string& path) {
 }
 
 bool FileOps::MakeFolders(const std::string& path) {
-  if (path.empty()) throw Exception("フォルダを作成できません");
+  if (path.empty()) throw Exception(Saying{Said::CannotMakeFolder, {}, {}, 0});
   // By bytes: the folder's name need not be valid UTF-8.
   std::error_code error;
   std::filesystem::create_directories(path, error);

@@ -100,16 +100,16 @@ bool ValidKeyName(std::string_view s) {
 // regular file of at most MaxSettingsFileBytes), the empty text when it does
 // not exist.
 std::optional<std::string> ReadBytes(const std::string& path, bool& exists,
-                                     std::string* why = nullptr) {
+                                     std::optional<Saying>* why = nullptr) {
   std::string bytes;
   FileReadResult result = ReadRegularFile(path, MaxSettingsFileBytes, bytes);
   exists = result != FileReadResult::Missing;
   if (result == FileReadResult::TooLarge) {
-    if (why) *why = FileTooLargeText(AbsolutePath(path), MaxSettingsFileBytes);
+    if (why) *why = FileTooLarge(AbsolutePath(path), MaxSettingsFileBytes);
     return std::nullopt;
   }
   if (result == FileReadResult::Refused) {
-    if (why) *why = FormatMessage(CannotOpenFilePattern, AbsolutePath(path));
+    if (why) *why = CannotOpenFile(AbsolutePath(path));
     return std::nullopt;
   }
   return bytes;
@@ -312,7 +312,7 @@ void IniFile::Apply(std::vector<Line>& lines, const IniEntry& entry) {
 
 void IniFile::Load() {
   bool exists = false;
-  FUnread.clear();
+  FUnread.reset();
   auto bytes = ReadBytes(FPath, exists, &FUnread);
   FLines = Parse(bytes.value_or(std::string()), FBom);
   FPending.clear();
@@ -357,7 +357,7 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 
 void IniFile::WriteText(std::string_view section, std::string_view key, std::string_view value) {
   if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(value))
-    throw EFileError(FormatMessage(CannotWriteFilePattern, AbsolutePath(FPath)));
+    throw EFileError(CannotWriteFile(AbsolutePath(FPath)));
   IniEntry entry{std::string(section), std::string(key), std::string(value)};
   Apply(FLines, entry);
   FPending.push_back(std::move(entry));
@@ -377,13 +377,13 @@ void IniFile::Save() {
   auto bytes = ReadBytes(FPath, exists);
   // A file that is there but cannot be read must not be replaced by what
   // little we know of it.
-  if (!bytes) throw EFileError(FormatMessage(CannotWriteFilePattern, fullPath));
+  if (!bytes) throw EFileError(CannotWriteFile(fullPath));
   bool bom = false;
   std::vector<Line> lines = Parse(*bytes, bom);
   for (const IniEntry& e : FPending) Apply(lines, e);
   auto target = WriteTarget(FPath);
   if (!target || !ReplaceFile(*target, Compose(lines, bom)))
-    throw EFileError(FormatMessage(CannotWriteFilePattern, fullPath));
+    throw EFileError(CannotWriteFile(fullPath));
   FLines = std::move(lines);
   FBom = bom;
   FPending.clear();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Exception.h"
+
 namespace tarnick {
 
 // The longest text a settings read gives back (a 2048-byte buffer with its
@@ -70,7 +72,7 @@ class IniFile {
                            std::int32_t fallback) const;
 
   // Sets a key in memory; Save() puts it on the disk. Raises EFileError
-  // "%s に書き込めません" for a name or value that the line format cannot
+  // Said::CannotWriteFile for a name or value that the line format cannot
   // hold (a line break, a name holding "=" or "]", an empty name).
   void WriteText(std::string_view section, std::string_view key, std::string_view value);
   // Plain decimal, "-" when negative.
@@ -80,14 +82,14 @@ class IniFile {
 
   // Why the last Load() read nothing of a file that is there: too large
   // (the message names the limit) or no regular file. Empty otherwise.
-  const std::string& Unread() const { return FUnread; }
+  const std::optional<Saying>& Unread() const { return FUnread; }
 
   // True when values were written since the last Load() or Save().
   bool Modified() const { return !FPending.empty(); }
 
   // Re-reads the file, applies the values written since the last Load() or
   // Save(), and replaces the file with the result. Raises EFileError
-  // "%s に書き込めません" (full path) when that fails; the file is then
+  // Said::CannotWriteFile (full path) when that fails; the file is then
   // unchanged and the written values are kept for another try.
   void Save();
 
@@ -108,7 +110,7 @@ class IniFile {
   std::vector<Line> FLines;
   bool FBom = false;
   std::vector<IniEntry> FPending;
-  std::string FUnread;
+  std::optional<Saying> FUnread;
 };
 
 // One-shot helpers: each opens the file afresh.

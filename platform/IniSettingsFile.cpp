@@ -27,7 +27,7 @@ bool TIniSettingsFile::WriteText(std::string_view section, std::string_view key,
   }
 }
 
-std::string TIniSettingsFile::Unread() const {
+std::optional<Saying> TIniSettingsFile::Unread() const {
   return FFile.Unread();
 }
 

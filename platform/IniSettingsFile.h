@@ -24,7 +24,7 @@ class TIniSettingsFile : public ISettingsFile {
                                       std::string_view key) const override;
   bool WriteText(std::string_view section, std::string_view key, std::string_view value) override;
   bool Release() override;
-  std::string Unread() const override;
+  std::optional<Saying> Unread() const override;
 
   // An opener for the store: one fresh file per load or save.
   static SettingsFileOpener OpenerFor(std::string path, Access access = Access::ReadWrite);

@@ -64,6 +64,7 @@ ProgramPlaces PortablePlaces(const std::string& programFolder) {
   p.SettingsFile = SettingsFilePath(NativePathStyle, programFolder);
   p.ProfileFile = BesideProgram(programFolder, "profile.txt");
   p.ReadmeFile = programFolder + "/Readme.txt";
+  p.DataFolder = programFolder;
   p.EncoderFolder = programFolder;
   p.OutputFolder = programFolder;
   p.ScratchFolder = programFolder;
@@ -111,11 +112,13 @@ ProgramPlaces ChooseProgramPlaces(const std::string& programFolder, const UserFo
     // encoder; only what is written goes to the user's folders.
     p.ProfileFile = beside;
     p.ReadmeFile = programFolder + "/Readme.txt";
+    p.DataFolder = programFolder;
     p.EncoderFolder = programFolder;
     return p;
   }
   p.ProfileFile = IsFile(config + "/profile.txt") ? config + "/profile.txt" : data + "/profile.txt";
   p.ReadmeFile = data + "/Readme.txt";
+  p.DataFolder = data;
   return p;
 }
 

@@ -18,7 +18,8 @@ struct ProgramPlaces {
   std::string ProgramFolder;  // the executable's folder
   std::string SettingsFile;   // Tarnick.ini
   std::string ProfileFile;    // the profile.txt that is read
-  std::string ReadmeFile;     // the user guide
+  std::string ReadmeFile;     // the user guide (its Japanese text)
+  std::string DataFolder;     // the guides' and translations' folder
   std::string EncoderFolder;  // looked in before PATH; empty: PATH only
   std::string OutputFolder;   // the output folder when none is stored
   std::string ScratchFolder;  // the preview thumbnail's folder

@@ -62,9 +62,8 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t limit, std::
   return FileReadResult::Read;
 }
 
-std::string FileTooLargeText(const std::string& path, std::size_t limit) {
-  return "ファイル " + path + " は " + std::to_string(MebiBytes(limit)) +
-         " MB を超えているため開けません";
+Saying FileTooLarge(const std::string& path, std::size_t limit) {
+  return {Said::FileTooLarge, path, {}, static_cast<std::int64_t>(MebiBytes(limit))};
 }
 
 std::string ReadFileBytes(const std::string& path) {
@@ -73,9 +72,9 @@ std::string ReadFileBytes(const std::string& path) {
     case FileReadResult::Read:
       break;
     case FileReadResult::TooLarge:
-      throw EFileError(FileTooLargeText(path, MaxTextFileBytes));
+      throw EFileError(FileTooLarge(path, MaxTextFileBytes));
     default:
-      throw EFileError(FormatMessage(CannotOpenFilePattern, path));
+      throw EFileError(CannotOpenFile(path));
   }
   return bytes;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Exception.h"
+
 namespace tarnick {
 
 inline constexpr std::size_t MaxTextLineBytes = 4096;
@@ -24,12 +26,12 @@ inline std::size_t MebiBytes(std::size_t bytes) {
 // file longer than `limit`. Missing: no entry (or a dangling link).
 FileReadResult ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
 
-// The message of a file beyond `limit` bytes, naming the limit.
-std::string FileTooLargeText(const std::string& path, std::size_t limit);
+// A file beyond `limit` bytes, with the limit.
+Saying FileTooLarge(const std::string& path, std::size_t limit);
 
 // Reads a whole file as bytes (at most MaxTextFileBytes). Raises EFileError
-// with "ファイル %s は開けません" when it cannot be opened or read or is no
-// regular file, and with a message naming the limit when it is larger.
+// (Said::CannotOpenFile) when it cannot be opened or read or is no regular
+// file, and Said::FileTooLarge with the limit when it is larger.
 std::string ReadFileBytes(const std::string& path);
 
 // Splits text into lines: CR LF, a lone CR and a lone LF each end a line; a

@@ -70,6 +70,7 @@ const std::vector<Substitute>& SubstituteTable() {
         "IPAPGothic", "Droid Sans Fallback"}},
       {"MS PGothic", {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"}},
       {"Tahoma", {"DejaVu Sans", "Verdana", "Liberation Sans", "Nimbus Sans"}},
+      {"DejaVu Sans Condensed", {"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans Narrow"}},
       {"MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Nimbus Sans"}},
       {"Arial", {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"}},
   };

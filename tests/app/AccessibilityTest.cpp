@@ -297,7 +297,8 @@ TEST_F(AccessibilityTest, PressActionsClickTheFadeButtons) {
     std::function<bool()> Done;
   };
   const Case cases[] = {
-      {"Button4", [this] { return opened.size() == 1; }},
+      // The information page, or the About box where the build names none.
+      {"Button4", [this] { return opened.size() + dialogs.Boxes.size() == 1; }},
       {"Button5", [this] { return w->Sources().empty() && w->ListBox1->count() == 0; }},
       {"Button1", [this] { return !w->isVisible(); }},
   };

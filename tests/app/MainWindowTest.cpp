@@ -761,10 +761,14 @@ TEST_F(MainWindowTest, GuideAndInformationAddresses) {
   auto w = Started();
   w->Button3Click();
   w->Button4Click();
-  ASSERT_EQ(opened.size(), 2u);
+  // The page where the build names one; the About box otherwise.
+  ASSERT_EQ(opened.size(), *InfoPageHost ? 2u : 1u);
   EXPECT_EQ(opened[0], std::make_pair(folder + "/Readme.txt", true));
-  EXPECT_EQ(opened[1],
-            std::make_pair(std::string(InfoPageHost) + "/info.php?pf=w&sn=tarnick", false));
+  if (*InfoPageHost)
+    EXPECT_EQ(opened[1],
+              std::make_pair(std::string(InfoPageHost) + "/info.php?pf=w&sn=tarnick", false));
+  else
+    EXPECT_EQ(dialogs.Boxes.at(0).Caption, "Tarnick について");
   EXPECT_EQ(InfoPageAddress("/opt/my tools/Tar nick.bin"),
             std::string(InfoPageHost) + "/info.php?pf=w&sn=Tar nick");
   EXPECT_EQ(InfoPageAddress("/opt/v1.2/tarnick"),

@@ -32,6 +32,10 @@ depends="$(dpkg-deb -f "${deb[0]}" Depends)"
 echo "Depends: $depends"
 grep -qw ffmpeg <<<"$depends" || fail "the package does not depend on ffmpeg"
 grep -q libqt6widgets6 <<<"$depends" || fail "the computed dependencies lack the Qt widgets library"
+# The window's faces: without them its texts are empty boxes.
+grep -q "fonts-ipafont-gothic | fonts-japanese-gothic" <<<"$depends" ||
+  fail "the package does not depend on a Japanese gothic face"
+grep -qw fonts-dejavu-core <<<"$depends" || fail "the package does not depend on the English face"
 
 # Debian's own checker: no error and no warning, and hardened binaries
 # (its hardening tags are only informational).
@@ -58,6 +62,7 @@ root="$work/root"
 dpkg -x "${deb[0]}" "$root"
 prefix="$root/usr"
 for f in bin/tarnick bin/tarnick-cli share/tarnick/profile.txt share/tarnick/Readme.txt \
+         share/tarnick/Readme.en.txt share/tarnick/tarnick_ja.qm share/tarnick/tarnick_en.qm \
          share/applications/jp.example.tarnick.Tarnick.desktop \
          share/metainfo/jp.example.tarnick.Tarnick.metainfo.xml \
          share/icons/hicolor/scalable/apps/jp.example.tarnick.Tarnick.svg \

@@ -39,6 +39,19 @@ out=$(cd "$work" && "$sjis/tarnick-cli" -q --no-thumbnail -o "$work/out1" "$work
 rc=$?
 [ $rc -eq 124 ] || fail "window with option-like names ended with $rc, not by the timeout"
 
+# --help and --version answer without a display; after "--" a file named
+# "--help" is a path, and the window opens with it.
+for opt in --help --version; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$sjis/tarnick" "$opt" 2>&1)
+  rc=$?
+  [ $rc -eq 0 ] || fail "$opt: exit code $rc: $out"
+done
+case $(env -u QT_QPA_PLATFORM "$sjis/tarnick" --help) in "Usage: tarnick"*) ;; *) fail "--help printed no usage" ;; esac
+: >"$work/--help"
+(cd "$work" && QT_QPA_PLATFORM=offscreen HOME="$work" timeout -s TERM 3 "$sjis/tarnick" -- --help >/dev/null 2>&1)
+rc=$?
+[ $rc -eq 124 ] || fail "'-- --help' ended with $rc, not by the timeout"
+
 # No display: one line, exit code 1.
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$sjis/tarnick" 2>&1 >/dev/null)
 rc=$?

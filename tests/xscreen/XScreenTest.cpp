@@ -270,6 +270,8 @@ class XScreenTest : public testing::Test {
     const std::string bin = TARNICK_BIN_DIR;
     ASSERT_EQ(std::system(("cp '" + bin + "/tarnick' '" + folder + "/tarnick'").c_str()), 0);
     WriteAll(folder + "/profile.txt", ReadAll(bin + "/profile.txt"));
+    // The window's Japanese texts, found beside it as a portable copy's.
+    WriteAll(folder + "/tarnick_ja.qm", ReadAll(bin + "/tarnick_ja.qm"));
     for (const char* name : {"/ffmpeg", "/ffprobe"})
       ASSERT_EQ(std::system(("cp '" + std::string(TARNICK_TEST_BIN_DIR) + "/ffmpeg' '" + folder +
                              name + "'")
@@ -302,6 +304,10 @@ class XScreenTest : public testing::Test {
       setenv("DISPLAY", gDisplay.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
       setenv("FAKE_FFMPEG_LOG", (folder + "/encoder-runs.log").c_str(), 1);
+      // The described Japanese window, whatever the caller's locale.
+      unsetenv("LC_ALL");
+      setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+      setenv("LANGUAGE", "ja", 1);
       if (chdir(folder.c_str()) != 0) _exit(126);
       std::vector<std::string> all{folder + "/tarnick"};
       all.insert(all.end(), args.begin(), args.end());

@@ -228,6 +228,8 @@ def run(opts, launcher, processes, work, Gio, GLib):
     os.makedirs(out)
     shutil.copy2(opts.program, os.path.join(folder, "tarnick"))
     shutil.copy2(opts.profile, os.path.join(folder, "profile.txt"))
+    # The window's Japanese texts, beside it as a portable copy's.
+    shutil.copy2(os.path.join(os.path.dirname(opts.profile), "tarnick_ja.qm"), folder)
     for name in ("ffmpeg", "ffprobe"):
         shutil.copy2(opts.encoder, os.path.join(folder, name))
     with open(os.path.join(folder, "Tarnick.ini"), "w", encoding="utf-8") as ini:
@@ -239,7 +241,10 @@ def run(opts, launcher, processes, work, Gio, GLib):
         with open(sources[-1], "wb") as f:
             f.write(b"v" * 50000)
 
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+    # The described Japanese window, whatever the caller's locale.
+    env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}
+    env = dict(env, LC_MESSAGES="ja_JP.UTF-8", LANGUAGE="ja",
+               QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                FAKE_FFMPEG_LOG=os.path.join(folder, "encoder-runs.log"),
                # Slow enough that the progress can be read while it runs.
                FAKE_FFMPEG_WRITE_MS="1500")
