@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "app/BatchDriver.h"
+#include "app/Catalogue.h"
 #include "app/FormLoader.h"
 #include "app/Mainwindow1Layout.h"
 #include "app/PspTransfer.h"
@@ -219,15 +220,13 @@ void TMainForm1::NameForScreenReaders() {
   C1_03->Editor()->setAccessibleName(folder);
   // Its hint belongs to the check box that turns thumbnails on.
   SpinEdit1->setAccessibleName(
-      QCoreApplication::translate("TMainForm1", "Second of the thumbnail picture"));
-  auto with = [](const char* pattern) {
-    return [pattern](int v) {
-      return QCoreApplication::translate("TMainForm1", pattern).arg(v).toStdString();
-    };
+      Q(Tr(TARNICK_TEXT("TMainForm1", "Second of the thumbnail picture"))));
+  auto with = [](TText pattern) {
+    return [pattern](int v) { return Filled(Tr(pattern), {std::to_string(v)}); };
   };
-  DigitBar1->PositionText = with("%1 fps");
-  DigitBar2->PositionText = with("%1 kbps");
-  DigitBar3->PositionText = with("%1 kbps");
+  DigitBar1->PositionText = with(TARNICK_TEXT("TMainForm1", "%1 fps"));
+  DigitBar2->PositionText = with(TARNICK_TEXT("TMainForm1", "%1 kbps"));
+  DigitBar3->PositionText = with(TARNICK_TEXT("TMainForm1", "%1 kbps"));
   // The bars' positions are rows of the tables: read as what they stand
   // for, the rate in Hz and the frame by its width.
   auto rate = [](int row) {
@@ -236,9 +235,8 @@ void TMainForm1::NameForScreenReaders() {
     return s.SampleRateHz;
   };
   TrackBar1->PositionValue = rate;
-  TrackBar1->PositionText = [rate](int row) {
-    return QCoreApplication::translate("TMainForm1", "%1 Hz").arg(rate(row)).toStdString();
-  };
+  auto hz = with(TARNICK_TEXT("TMainForm1", "%1 Hz"));
+  TrackBar1->PositionText = [rate, hz](int row) { return hz(rate(row)); };
   // Its rows run from the highest rate down.
   TrackBar1->IncreaseTowardsMin = SampleRates.front() > SampleRates.back();
   auto frame = [](int row) {

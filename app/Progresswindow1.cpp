@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/Catalogue.h"
 #include "app/FormLoader.h"
 #include "app/Progresswindow1Layout.h"
 #include "engine/PathStyle.h"
@@ -38,7 +39,8 @@ TProgressForm1::TProgressForm1(IProgressSource& source, IFileOps& files, IBatchC
   setFixedSize(401, 72);
   // Its title is the program's, as the main window's: a screen reader
   // tells the two apart by this.
-  setAccessibleName(QCoreApplication::translate("TProgressForm1", "Conversion progress"));
+  setAccessibleName(
+      QString::fromStdString(Tr(TARNICK_TEXT("TProgressForm1", "Conversion progress"))));
   SetColor(clBlack);
   SetFont(LayoutFont(LayoutGothic, 12, clWindowText));
   SetParentFont(false);
@@ -182,12 +184,10 @@ void TProgressView::PassStarted(const PlannedPass& pass) {
   FForm->Label1->SetCaption(pass.Label(NativePathStyle));
   FForm->Image1->Clear();
   // A screen reader hears the bar as the file it stands for and its place.
-  const QString name = QString::fromStdString(ExtractFileName(NativePathStyle, pass.Source));
-  FForm->ProgressBar1->setAccessibleName(
-      QCoreApplication::translate("TProgressForm1", "%1 (file %2 of %3)")
-          .arg(name)
-          .arg(pass.FileIndex + 1)
-          .arg(FFileCount));
+  FForm->ProgressBar1->setAccessibleName(QString::fromStdString(
+      Filled(Tr(TARNICK_TEXT("TProgressForm1", "%1 (file %2 of %3)")),
+             {ExtractFileName(NativePathStyle, pass.Source), std::to_string(pass.FileIndex + 1),
+              std::to_string(FFileCount)})));
   FForm->ProgressBar1->SetReadPercent(BatchPercent(pass, FFileCount, RunProgress{}));
 }
 

@@ -298,4 +298,34 @@ Please check and try again.</source>
         <translation>変換を中止できませんでした。</translation>
     </message>
 </context>
+<context>
+    <name>TMainForm1</name>
+    <message>
+        <source>Second of the thumbnail picture</source>
+        <translation>ｻﾑﾈｲﾙ画像の位置(秒)</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>%1 kbps</source>
+        <translation>%1 kbps</translation>
+    </message>
+</context>
+<context>
+    <name>TProgressForm1</name>
+    <message>
+        <source>Conversion progress</source>
+        <translation>変換の進行状況</translation>
+    </message>
+    <message>
+        <source>%1 (file %2 of %3)</source>
+        <translation>%1 (%3 件中 %2 件目)</translation>
+    </message>
+</context>
 </TS>

@@ -118,7 +118,7 @@ TEST_F(AccessibilityTest, EveryControlOfTheMainWindowHasItsRoleAndName) {
       {"TrackBar1", QAccessible::Slider, is(T::SampleRateHint), is("44100 Hz")},
       {"TrackBar2", QAccessible::Slider, is(T::FrameSizeHint), is("320x240")},
       // The hint is the check box's, which turns the thumbnail on.
-      {"SpinEdit1", QAccessible::SpinBox, is("Second of the thumbnail picture")},
+      {"SpinEdit1", QAccessible::SpinBox, is("ｻﾑﾈｲﾙ画像の位置(秒)")},
       {"CheckBox1", QAccessible::CheckBox, is(T::TwoPassCaption), is(T::TwoPassHint)},
       {"CheckBox2", QAccessible::CheckBox, is(T::ThumbnailCaption), is(T::ThumbnailHint)},
       {"ListBox1", QAccessible::List, is(T::SourceListHint)},
@@ -345,7 +345,7 @@ TEST_F(AccessibilityTest, TheProgressWindowShowsItsFilesItsProgressAndItsCancel)
   QAccessibleInterface* window = Face(form);
   EXPECT_EQ(window->role(), QAccessible::Window);
   // Not a second window named as the main one.
-  EXPECT_EQ(window->text(QAccessible::Name), "Conversion progress");
+  EXPECT_EQ(window->text(QAccessible::Name), "変換の進行状況");
   for (TAutoLabel* label : {form->Label1, form->Label2}) {
     EXPECT_EQ(Face(label)->role(), QAccessible::StaticText);
     EXPECT_EQ(Face(label)->text(QAccessible::Name), QString::fromStdString(label->Caption()));
@@ -353,7 +353,7 @@ TEST_F(AccessibilityTest, TheProgressWindowShowsItsFilesItsProgressAndItsCancel)
   // The bar: the file it stands for and its place, the batch's share done.
   QAccessibleInterface* bar = Face(form->ProgressBar1);
   EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
-  EXPECT_EQ(bar->text(QAccessible::Name), "a.avi (file 1 of 2)");
+  EXPECT_EQ(bar->text(QAccessible::Name), "a.avi (2 件中 1 件目)");
   EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0);
   EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
   EXPECT_EQ(bar->text(QAccessible::Value), "0 %");

@@ -33,7 +33,7 @@ EXPECTED_CONTROLS = [
     ("push button", "[ 変換後 PSP(MS)転送 ]"),
     ("spin button", "動画のﾌﾚｰﾑﾚｰﾄ"),
     ("spin button", VIDEO_KBPS),
-    ("spin button", "Second of the thumbnail picture"),
+    ("spin button", "ｻﾑﾈｲﾙ画像の位置(秒)"),
     ("slider", SAMPLE_RATE),
     ("slider", "動画のｻｲｽﾞ"),
     ("label", "おまかせ-"),
@@ -348,7 +348,7 @@ def run(opts, launcher, processes, work, Gio, GLib):
     window, progress = shown
     cancel = find(window, named("push button", CANCEL))
     check(cancel is not None, "the progress window has its cancel button")
-    check(window.name == "Conversion progress", "the progress window is named as such (%r)"
+    check(window.name == "変換の進行状況", "the progress window is named as such (%r)"
           % window.name)
     seen = set()
     maximum = None
@@ -359,7 +359,7 @@ def run(opts, launcher, processes, work, Gio, GLib):
             v = progress.queryValue()
             seen.add(int(v.currentValue))
             maximum = v.maximumValue
-            return "b.avi" in progress.name and "2 of 2" in progress.name
+            return "b.avi" in progress.name and "2 件中 2 件目" in progress.name
         except GLib.Error:
             return False  # the window went meanwhile
 
