@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cstdio>
 
+#include "app/EndReport.h"
 #include "engine/Exception.h"
 #include "platform/QuitSignals.h"
+#include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 
 namespace tarnick {
@@ -47,6 +50,8 @@ bool TBatchDriver::Start(const BatchRequest& request) {
   // The log, the preview and the pass statistics are this batch's alone.
   auto runner = std::make_unique<EncoderRunner>(request.EncoderFolder, NewEncoderLogPath("window"),
                                                 /*reportProgress=*/true);
+  FOutputFolder = request.Settings.OutputFolder;
+  FLogPath = runner->LogPath();
   SessionInput input;
   input.Sources = request.Sources;
   input.Settings = request.Settings;
@@ -115,6 +120,30 @@ void TBatchDriver::Notify(const std::string& text) {
     ShowMessage(text);
 }
 
+void TBatchDriver::TellNotConverted() {
+  const std::string list = NotConvertedList(FSession->Result(), NativePathStyle);
+  // The log keeps the reasons too, also of files that never ran (it is
+  // made again when the batch had dropped it).
+  if (!list.empty() && !FLogPath.empty())
+    if (std::FILE* log = std::fopen(FLogPath.c_str(), "a")) {
+      std::fprintf(log, "\n%s\n%s\n", Tr(BatchText::UnsupportedFiles).c_str(), list.c_str());
+      std::fclose(log);
+    }
+  MessageBoxCall call;
+  call.Text = Tr(BatchText::UnsupportedFiles);
+  call.Caption = ApplicationTitle();
+  call.Flags = MB_OK;
+  call.List = list;
+  if (OpenFolder && !FOutputFolder.empty())
+    call.ActionButton = Tr(TARNICK_TEXT("Batch", "Open the output folder"));
+  int answer = IDOK;
+  if (QPointer<TProgressForm1> form = FView->Form())
+    answer = form->ShowBoxAbove(call);
+  else
+    answer = MessageBox(call);
+  if (answer == IDYES && OpenFolder) OpenFolder(FOutputFolder);
+}
+
 void TBatchDriver::BatchEnded(const BatchResult& result) {
   // The end message and beeps come before the windows go back, in every
   // ending; a failure on the way must not keep the window disabled.
@@ -135,7 +164,7 @@ void TBatchDriver::BatchEnded(const BatchResult& result) {
         break;
       default:
         if (FSession->Result().AnyNotConverted()) {
-          Notify(Tr(BatchText::UnsupportedFiles));
+          TellNotConverted();
           MessageBeep(0);
         }
     }

@@ -68,6 +68,9 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void Subscribe(IBatchEvents* events) { FSubscribers.push_back(events); }
   // Called after each batch with its result.
   std::function<void(const BatchResult&)> OnBatchEnded;
+  // Opens a folder in the desktop's file manager: the end message offers
+  // the output folder.
+  std::function<void(const std::string& folder)> OpenFolder;
   // The last batch's files and counts, once it has ended.
   const SessionResult* LastResult() const { return FSession ? &FSession->Result() : nullptr; }
 
@@ -86,6 +89,9 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
 
  private:
   void Notify(const std::string& text);
+  // The end message when files were not converted: the sentence, the files
+  // with their reasons, and the output folder to open.
+  void TellNotConverted();
   template <typename F>
   void Each(F&& call);
 
@@ -97,6 +103,8 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   std::unique_ptr<BatchSession> FSession;
   std::vector<IBatchEvents*> FSubscribers;
   QPointer<QWidget> FMain;
+  std::string FOutputFolder;  // of the batch in progress, or the last
+  std::string FLogPath;
   // The main window's focused control when the batch disabled it.
   QPointer<QWidget> FFocusBefore;
   bool FQuitAfterBatch = false;

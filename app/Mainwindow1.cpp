@@ -184,6 +184,8 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
   FBatch = std::make_unique<TBatchDriver>();
   FBatch->View().SetOwner(this);
   FBatch->SetMainWindow(this);
+  // A folder is opened as a file is: the desktop's file manager shows it.
+  FBatch->OpenFolder = [this](const std::string& folder) { FOptions.Open(folder, true); };
   // Asked to end from outside: stop the encoder first, then close as the
   // close button does.
   FBatch->QuitOnTerminationSignals(*this);

@@ -110,6 +110,14 @@ void TProgressForm1::ShowMessageAbove(const std::string& text) {
   if (self) SetOnTop(true);
 }
 
+int TProgressForm1::ShowBoxAbove(const MessageBoxCall& call) {
+  QPointer<TProgressForm1> self(this);
+  SetOnTop(false);
+  const int answer = MessageBox(call);
+  if (self) SetOnTop(true);
+  return answer;
+}
+
 void TProgressForm1::ShowCentred() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect desktop = screen->geometry();

@@ -11,6 +11,7 @@
 #include "engine/BatchJob.h"
 #include "toolkit/AutoLabel.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/FormDrag.h"
 #include "toolkit/RectShape.h"
 #include "toolkit/StretchImage.h"
@@ -81,6 +82,7 @@ class TProgressForm1 : public TControl {
   // The message box, shown above this window; the window is on top again
   // after it.
   void ShowMessageAbove(const std::string& text);
+  int ShowBoxAbove(const MessageBoxCall& call);
 
   // Lets a close go through (at release); any other close is refused.
   void AllowClose() { FMayClose = true; }

@@ -23,6 +23,89 @@ Looked in: %1</source>
         <translation>エンコーダ (ffmpeg) を起動できませんでした。処理を中止します。
 探した場所: %1</translation>
     </message>
+    <message>
+        <source>Open the output folder</source>
+        <translation>保存先のﾌｫﾙﾀﾞを開く</translation>
+    </message>
+</context>
+<context>
+    <name>EndReport</name>
+    <message>
+        <source>the encoder&apos;s command line would be longer than 9999 bytes</source>
+        <translation>エンコーダーのコマンドラインが9999バイトを超えます</translation>
+    </message>
+    <message>
+        <source>the output would replace the source</source>
+        <translation>変換後のファイルが変換元と同じファイルになります</translation>
+    </message>
+    <message>
+        <source>not a regular file (a pipe, device or socket)</source>
+        <translation>通常のファイルではありません(パイプ、デバイス、ソケット)</translation>
+    </message>
+    <message>
+        <source>the file is gone</source>
+        <translation>ファイルが見つかりません</translation>
+    </message>
+    <message>
+        <source>no video (sound only, a still picture or no media at all)</source>
+        <translation>動画がありません(音声のみ、静止画、またはメディアではありません)</translation>
+    </message>
+    <message>
+        <source>not converted</source>
+        <translation>変換されませんでした</translation>
+    </message>
+    <message>
+        <source>the encoder could not be started</source>
+        <translation>エンコーダーを起動できませんでした</translation>
+    </message>
+    <message>
+        <source>no private folder for the run</source>
+        <translation>作業用のフォルダを作れませんでした</translation>
+    </message>
+    <message>
+        <source>the file could not be read</source>
+        <translation>ファイルを読み取れませんでした</translation>
+    </message>
+    <message>
+        <source>the encoder crashed</source>
+        <translation>エンコーダーが異常終了しました</translation>
+    </message>
+    <message>
+        <source>the output could not be written</source>
+        <translation>変換後のファイルを書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>not saved: another file took the output&apos;s name meanwhile</source>
+        <translation>保存されませんでした: 変換中に別のファイルが同じ名前で作られました</translation>
+    </message>
+    <message>
+        <source>the encoder failed</source>
+        <translation>エンコーダーが失敗しました</translation>
+    </message>
+    <message>
+        <source>the encoder ended with exit code %1</source>
+        <translation>エンコーダーが終了コード %1 で終了しました</translation>
+    </message>
+    <message>
+        <source>the encoder wrote no output</source>
+        <translation>エンコーダーが何も出力しませんでした</translation>
+    </message>
+    <message>
+        <source>the output is no complete MP4 (cut short or without its index)</source>
+        <translation>変換後のファイルが完全なMP4ではありません(途中で切れているか索引がありません)</translation>
+    </message>
+    <message>
+        <source>the output holds no video track</source>
+        <translation>変換後のファイルに映像がありません</translation>
+    </message>
+    <message>
+        <source>the output was cut short</source>
+        <translation>変換後のファイルが途中で切れています</translation>
+    </message>
+    <message>
+        <source>an error of unknown cause occurred</source>
+        <translation>原因不明のエラーが発生しました</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -1,8 +1,12 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <algorithm>
 
 #include "toolkit/Application.h"
 
@@ -72,6 +76,22 @@ int RealMessageBox(const MessageBoxCall& call) {
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  QPushButton* action = nullptr;
+  if (!call.ActionButton.empty())
+    action = box.addButton(QString::fromStdString(call.ActionButton), QMessageBox::ActionRole);
+  if (!call.List.empty()) {
+    // Under the text, across the box; a long list scrolls in its field.
+    auto* list = new QPlainTextEdit(QString::fromStdString(call.List));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setMinimumWidth(420);
+    const int lines =
+        std::min<int>(int(std::count(call.List.begin(), call.List.end(), '\n')) + 2, 12);
+    list->setFixedHeight(list->fontMetrics().lineSpacing() * lines +
+                         2 * int(list->document()->documentMargin()) + 4);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addWidget(list, grid->rowCount(), 0, 1, grid->columnCount());
+  }
   if (Ending()) return RefusalOf(call.Flags);
   OpenBoxes().push_back(&box);
   // The box has no owner; the keyboard goes back to the window it came
@@ -81,6 +101,7 @@ int RealMessageBox(const MessageBoxCall& call) {
   std::erase(OpenBoxes(), &box);
   if (before && before->isVisible()) before->activateWindow();
   if (Ending()) return RefusalOf(call.Flags);
+  if (action && box.clickedButton() == action) return IDYES;
   switch (pressed) {
     case QMessageBox::Cancel:
       return IDCANCEL;
@@ -95,7 +116,10 @@ int RealMessageBox(const MessageBoxCall& call) {
 }  // namespace
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-  const MessageBoxCall call{text, caption, flags};
+  return MessageBox(MessageBoxCall{text, caption, flags, {}, {}});
+}
+
+int MessageBox(const MessageBoxCall& call) {
   if (BoxHandler()) return BoxHandler()(call);
   return RealMessageBox(call);
 }

@@ -24,10 +24,16 @@ struct MessageBoxCall {
   std::string Text;
   std::string Caption;
   unsigned Flags = 0;
+  // Lines shown under the text in a field of their own, scrolled when long
+  // (never behind a details button).
+  std::string List;
+  // A further button before the others; pressing it answers IDYES.
+  std::string ActionButton;
 };
 
 // A modal message box; answers the button pressed.
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+int MessageBox(const MessageBoxCall& call);
 // The plain message dialog: no icon, one OK button, captioned with the
 // application title.
 void ShowMessage(const std::string& text);

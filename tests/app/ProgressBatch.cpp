@@ -11,8 +11,10 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -445,6 +447,56 @@ TEST(TwoWindows, OneBatchsFailureNeverReachesTheOther) {
   EXPECT_FALSE(std::filesystem::exists(logOne.Results[0].Run.LogPath));
   EXPECT_TRUE(std::filesystem::exists(logTwo.Results[0].Run.LogPath));
   std::filesystem::remove(logTwo.Results[0].Run.LogPath);
+}
+
+// The end message names each file that was not converted and why, in the
+// message itself; it offers the output folder, and the log keeps the list,
+// also for a file that never ran.
+TEST(EndMessage, NamesEachFileWithItsReasonAndOffersTheFolder) {
+  testsupport::FakeEncoderFolder enc;
+  DialogRecorder dialogs(IDYES);  // the folder button
+  const std::string good = enc.MakeFile("a.avi"), bad = enc.MakeFile("b.avi");
+  const std::string pipe = enc.Path("c.avi");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ScopedEnv words("FAKE_FFMPEG_STDERR", "b.avi: Invalid data found when processing input");
+  ScopedEnv fail("FAKE_FFMPEG_FAIL_NAME", "b.avi");
+  TBatchDriver driver;
+  std::vector<std::string> opened;
+  driver.OpenFolder = [&](const std::string& folder) { opened.push_back(folder); };
+  PassLog log;
+  driver.Subscribe(&log);
+  ConversionSettings s;
+  s.OutputFolder = enc.Path("out");
+  s.SideThumbnail = false;
+  bool ended = false;
+  driver.OnBatchEnded = [&](const BatchResult&) { ended = true; };
+  ASSERT_TRUE(driver.Start(BatchRequest{{good, bad, pipe}, s, enc.Folder()}));
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ended;
+      },
+      30000));
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  const MessageBoxCall& box = dialogs.Boxes[0];
+  // The described sentence first, then the list.
+  EXPECT_EQ(box.Text,
+            "変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確"
+            "認下さい。");
+  EXPECT_EQ(box.List,
+            "b.avi: エンコーダーが失敗しました: fake encoder: failing as asked\n"
+            "c.avi: 通常のファイルではありません(パイプ、デバイス、ソケット)");
+  EXPECT_EQ(box.ActionButton, "保存先のﾌｫﾙﾀﾞを開く");
+  EXPECT_EQ(opened, std::vector<std::string>{enc.Path("out")});
+  // The log holds the list, though the refused file never ran.
+  std::string logPath;
+  for (const PassResult& r : log.Results)
+    if (!r.Run.LogPath.empty()) logPath = r.Run.LogPath;
+  ASSERT_FALSE(logPath.empty());
+  std::ifstream in(logPath);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find(box.List), std::string::npos) << text;
+  std::filesystem::remove(logPath);
 }
 
 }  // namespace
