@@ -223,7 +223,7 @@ void TMainForm1::CreateControls() {
 // ---------------------------------------------------------------- surface
 
 void TMainForm1::paintEvent(QPaintEvent*) {
-  QImage image(size(), QImage::Format_RGB32);
+  QImage image = MakeSurface(size(), devicePixelRatioF());
   Canvas c(&image);
   c.Brush.Color = clBlack;
   c.FillRect(Bounds(0, 0, width(), height()));
@@ -242,7 +242,7 @@ void TMainForm1::paintEvent(QPaintEvent*) {
   TRect title = Bounds(t.Left, t.Top, t.Width, t.Height);
   c.DrawText(std::string(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
   QPainter p(this);
-  p.drawImage(0, 0, image);
+  p.drawImage(QPointF(0, 0), image);
 }
 
 // A press on the bare surface moves the window, as a caption would. The
