@@ -57,6 +57,11 @@ const char* const InfoPageHost = "http://tarnick.example.jp";
 
 namespace {
 
+// The window is held by the right half of its title strip: the bare strip
+// to drag it by and the four title buttons. While that shows on a screen
+// the window stays where it was put.
+const QRect TitleGrip(200, 0, 200, 25);
+
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -80,7 +85,9 @@ std::string InfoPageAddress(std::string_view programPath) {
 }
 
 TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FOptions(std::move(options)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      FOptions(std::move(options)),
+      FPlacement(*this, TitleGrip) {
   if (!FOptions.ProgramPath) FOptions.ProgramPath = DefaultProgramPath();
   if (!FOptions.Arguments) {
     std::vector<std::string> args;
@@ -88,6 +95,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
     for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
     FOptions.Arguments = std::move(args);
   }
+  if (!FOptions.PlaceKnown) FOptions.PlaceKnown = WindowPlaceKnown();
   if (!FOptions.Open) {
     FOptions.Open = [](const std::string& target, bool isFile) {
       QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(Q(target))
@@ -318,6 +326,7 @@ void TMainForm1::FormActivate() {
   if (FTag != 0) return;
   SettingsLoad load = LoadStoredSettings(FOptions.SettingsFile, ReadStoredSettings(), PresetLines(),
                                          FPlaces.OutputFolder);
+  FStoredPlace = QPoint(load.Settings.Left, load.Settings.Top);
   SetStoredSettings(load.Settings);
   if (!load.Unread.empty() && !FSettingsUnread) {
     FSettingsUnread = true;
@@ -335,8 +344,13 @@ bool TMainForm1::FormClose() {
   // not wait on it.
   if (FSettingsUnread) return true;
   try {
-    const std::vector<std::string> leftOut =
-        SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
+    StoredSettings settings = ReadStoredSettings();
+    // A place the platform cannot tell (0,0 under Wayland) is no place.
+    if (!*FOptions.PlaceKnown) {
+      settings.Left = FStoredPlace.x();
+      settings.Top = FStoredPlace.y();
+    }
+    const std::vector<std::string> leftOut = SaveStoredSettings(settings, FOptions.SettingsFile);
     // The others are saved; which one was not is told, and the window closes.
     if (!leftOut.empty()) ShowMessage(LeftOutKeysMessage(FPlaces.SettingsFile, leftOut));
     return true;
@@ -597,8 +611,8 @@ StoredSettings TMainForm1::ReadStoredSettings() const {
 }
 
 void TMainForm1::SetStoredSettings(const StoredSettings& s) {
-  // Position; no check against the screen.
-  move(s.Left, s.Top);
+  // A place off every screen (a monitor since unplugged) comes into view.
+  FPlacement.MoveInView(QPoint(s.Left, s.Top));
   C2_00->SetItemIndex(s.PresetIndex);
   SetConversionSettings(s.Conversion);
 }

@@ -206,5 +206,20 @@ TEST_F(ThreeScreens, ControlsPaintAtTheDevicePixelRatio) {
   }
 }
 
+// The progress window opens over the main window, on that window's screen.
+TEST_F(ThreeScreens, ProgressWindowOpensOnTheMainWindowsScreen) {
+  progress->hide();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->geometry();
+    main->move(area.x() + 100, area.y() + 20);
+    progress->SetOwner(main.get());
+    progress->ShowCentred();
+    EXPECT_EQ(progress->pos(),
+              QPoint(area.x() + (area.width() - 401) / 2, area.y() + (area.height() - 72) / 2))
+        << screen->name().toStdString();
+    progress->hide();
+  }
+}
+
 }  // namespace
 }  // namespace tarnick
