@@ -214,13 +214,23 @@ void TMainForm1::CreateControls() {
   // Panels in tab order 0 to 3 (title buttons, sources, output, encoding),
   // each panel's numbered controls in their order, its buttons after them.
   // Hidden ones are passed over.
-  QWidget* const tabs[] = {Button4,   Button3,   Button2,        Button1,  ListBox1,  C2_00,
-                           Memo0,     C2_04,     Button5,        C1_03,    CheckBox1, CheckBox2,
-                           SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,  DigitBar1,
-                           DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
+  // The drop panel stands in for the list while it covers it.
+  QWidget* const tabs[] = {Button4,   Button3,   Button2,   Button1,        Panel11,  ListBox1,
+                           C2_00,     Memo0,     C2_04,     Button5,        C1_03,    CheckBox1,
+                           CheckBox2, SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,
+                           DigitBar1, DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
   for (std::size_t i = 0; i + 1 < std::size(tabs); ++i) setTabOrder(tabs[i], tabs[i + 1]);
-  // The keyboard starts in the source list, not on the title buttons.
-  ListBox1->setFocus();
+  // Return on the drop panel opens the file chooser, as Ctrl+O does.
+  Panel11->SetTabStop(true);
+  Panel11->OnKeyDown = [this](TControl*, int& key, TShiftState shift) {
+    if (key != VK_RETURN || shift != 0) return;
+    key = 0;
+    OpenSourceFiles();
+  };
+  // The keyboard starts in the sources: on the drop panel while the list is
+  // empty, and the list hidden behind it takes none.
+  ListBox1->setFocusPolicy(Qt::NoFocus);
+  Panel11->setFocus();
   auto* open = new QShortcut(QKeySequence::Open, this);
   QObject::connect(open, &QShortcut::activated, this, [this] { OpenSourceFiles(); });
 
@@ -424,6 +434,8 @@ void TMainForm1::Button5Click() {
   FTaken.clear();
   ListBox1->clear();
   Panel11->show();
+  if (ListBox1->hasFocus()) Panel11->setFocus();
+  ListBox1->setFocusPolicy(Qt::NoFocus);
   Button10->setEnabled(false);
   Button11->setEnabled(false);
 }
@@ -593,7 +605,11 @@ int TMainForm1::SourceCount() const {
 }
 
 void TMainForm1::ShowSourcesPresent() {
+  // The keyboard on the drop panel goes on to the list it uncovers.
+  const bool onPanel = Panel11->hasFocus();
+  ListBox1->setFocusPolicy(Qt::StrongFocus);
   Panel11->hide();
+  if (onPanel) ListBox1->setFocus();
   Button10->setEnabled(true);
   Button11->setEnabled(true);
 }

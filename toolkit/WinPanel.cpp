@@ -28,6 +28,23 @@ void TWinPanel::Paint() {
     TRect text = r;
     c.DrawText(Caption, text, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
   }
+  // A panel that takes the keyboard shows it as a button does: a dotted
+  // frame inside its bevels.
+  if (FFocusMark) {
+    r.Inflate(-2, -2);
+    if (r.Width() > 2 && r.Height() > 2) c.DrawFocusRect(r);
+  }
+}
+
+void TWinPanel::CMFocusChanged() {
+  // A window disabled around the panel keeps its look while it waits.
+  FFocusMark = hasFocus() || (FFocusMark && !isEnabled() && Enabled());
+  Invalidate();
+}
+
+void TWinPanel::CMEnabledChanged() {
+  if (isEnabled() && !hasFocus()) FFocusMark = false;
+  Invalidate();
 }
 
 }  // namespace tarnick

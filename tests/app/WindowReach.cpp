@@ -94,5 +94,39 @@ TEST_F(WindowReach, WhereThePlaceIsUnknownClosingKeepsTheStoredOne) {
   }
 }
 
+// While the list is empty the drop panel over it has the keyboard and shows
+// it; Return there opens the file chooser, and the keyboard goes on to the
+// list it uncovers.
+TEST_F(WindowReach, TheDropPanelTakesAndShowsTheKeyboardWhileTheListIsEmpty) {
+  auto w = Started();
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  EXPECT_EQ(QApplication::focusWidget(), w->Panel11);
+  // A dotted frame inside the bevel: (3, 3) of the light grey turned dark.
+  const QRgb grey = qRgb(235, 235, 235), dotted = qRgb(20, 20, 20);
+  EXPECT_EQ(w->Panel11->Snapshot().pixel(3, 3), dotted);
+  EXPECT_EQ(w->Panel11->Snapshot().pixel(4, 3), grey);
+  // The list hidden behind it takes no Tab.
+  QTest::keyClick(w->Panel11, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), w->Button1);
+  EXPECT_EQ(w->Panel11->Snapshot().pixel(3, 3), grey);
+  QTest::keyClick(w->Button1, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w->Panel11);
+
+  QTest::keyClick(w->Panel11, Qt::Key_Return);
+  EXPECT_EQ(chooserCalls, 1);
+  ASSERT_EQ(w->Sources().size(), 1u);
+  EXPECT_FALSE(w->Panel11->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), w->ListBox1);
+
+  // Emptied again: the panel is back in the list's place in the Tab order.
+  w->Button5Click();
+  EXPECT_TRUE(w->Panel11->isVisible());
+  w->Button1->setFocus();
+  QTest::keyClick(w->Button1, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w->Panel11);
+}
+
 }  // namespace
 }  // namespace tarnick
