@@ -1,7 +1,10 @@
 #include "app/BatchDriver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <cmath>
 
 #include "engine/Exception.h"
 #include "platform/QuitSignals.h"
@@ -9,7 +12,10 @@
 
 namespace tarnick {
 
-TBatchDriver::TBatchDriver() : FView(std::make_unique<TProgressView>(FFiles, *this)) {}
+TBatchDriver::TBatchDriver()
+    : FOwnDesktop(std::make_unique<DBusDesktopSession>()),
+      FDesktop(FOwnDesktop.get()),
+      FView(std::make_unique<TProgressView>(FFiles, *this)) {}
 
 TBatchDriver::~TBatchDriver() {
   if (FQuitHandled) {
@@ -83,7 +89,39 @@ void TBatchDriver::BatchStarted(const BatchPlan& plan) {
   if (FMain) {
     FFocusBefore = FMain->focusWidget();
     FMain->setEnabled(false);
+    FTitleBefore = FMain->windowTitle();
   }
+  FPassCount = static_cast<int>(plan.Passes.size());
+  FFileCount = plan.FileCount;
+  FPassesEnded = FFilesEnded = 0;
+  ShowProgress();
+}
+
+void TBatchDriver::ShowProgress() {
+  const double done = FPassCount > 0 ? double(FPassesEnded) / FPassCount : 0.0;
+  if (FMain) {
+    const int percent = static_cast<int>(std::floor(100 * done));
+    FMain->setWindowTitle(
+        QCoreApplication::translate("TBatchDriver", "%1% - %2").arg(percent).arg(FTitleBefore));
+  }
+  FDesktop->LauncherProgress(done, FFileCount - FFilesEnded);
+}
+
+void TBatchDriver::TellEnd(bool inFront) {
+  if (FMain) FMain->setWindowTitle(FTitleBefore);
+  FDesktop->LauncherProgress(std::nullopt, 0);
+  // A user who is elsewhere learns of the end; one who is quitting does not
+  // need to.
+  if (inFront || FQuitAfterBatch || !FSession) return;
+  const BatchCounts& c = FSession->Result().Counts;
+  // Counted as the console counts them: a refused file and a path that
+  // named nothing failed.
+  const int failed = c.Failed + c.Refused + c.Missing;
+  FDesktop->Notify(QCoreApplication::translate("TBatchDriver", "Conversion finished").toStdString(),
+                   QCoreApplication::translate("TBatchDriver", "%1 converted, %2 failed")
+                       .arg(c.Converted)
+                       .arg(failed)
+                       .toStdString());
 }
 
 void TBatchDriver::PassStarted(const PlannedPass& pass) {
@@ -101,6 +139,9 @@ void TBatchDriver::PreviewReady(const PlannedPass& pass, const std::string& jpeg
 
 void TBatchDriver::PassEnded(const PlannedPass& pass, const PassResult& result) {
   Each([&](IBatchEvents& e) { e.PassEnded(pass, result); });
+  ++FPassesEnded;
+  if (pass.Pass == pass.Passes) ++FFilesEnded;
+  ShowProgress();
 }
 
 void TBatchDriver::Notify(const std::string& text) {
@@ -111,9 +152,14 @@ void TBatchDriver::Notify(const std::string& text) {
 }
 
 void TBatchDriver::BatchEnded(const BatchResult& result) {
+  // Whether the user is here, before any box or the main window takes the
+  // keyboard.
+  const bool inFront = InFront ? InFront() : QApplication::activeWindow() != nullptr;
   // The end message and beeps come before the windows go back, in every
   // ending; a failure on the way must not keep the window disabled.
   try {
+    // The desktop learns first: the end message waits for its OK.
+    TellEnd(inFront);
     MessageBeep(0);
     switch (result.End) {
       case BatchEnd::EncoderMissing:

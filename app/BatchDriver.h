@@ -10,6 +10,7 @@
 
 #include "app/Progresswindow1.h"
 #include "engine/BatchSession.h"
+#include "platform/DesktopSession.h"
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 
@@ -25,7 +26,10 @@ struct BatchRequest {
 // Runs the window's batches: one batch session with one job on the real
 // encoder, and the progress window as its subscriber. The start returns at
 // once; the main window is disabled from the start to the end, which the
-// event loop reaches by the session's events.
+// event loop reaches by the session's events. While a batch runs, the main
+// window's title and the launcher entry show how far it is; a batch that
+// ends while no window of the program is in front is told by a desktop
+// notification.
 class TBatchDriver : public IBatchEvents, public IBatchCanceller {
  public:
   TBatchDriver();
@@ -48,6 +52,13 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void QuitNow();
 
   TProgressView& View() { return *FView; }
+  // The desktop beyond the windows; `desktop` replaces the session bus's
+  // (tests), null restores it.
+  IDesktopSession& Desktop() { return *FDesktop; }
+  void SetDesktop(IDesktopSession* desktop) { FDesktop = desktop ? desktop : FOwnDesktop.get(); }
+  // Whether a window of the program is in front (has the keyboard);
+  // default the platform's answer.
+  std::function<bool()> InFront;
   // The main window, disabled while a batch runs.
   void SetMainWindow(QWidget* window) { FMain = window; }
   // Further subscribers of every batch's events (tests).
@@ -73,9 +84,20 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void Notify(const std::string& text);
   template <typename F>
   void Each(F&& call);
+  // The title and the launcher entry after a pass has ended.
+  void ShowProgress();
+  // The title and the launcher entry as before the batch; the notification
+  // of its end when the program is not in front.
+  void TellEnd(bool inFront);
 
   FileOps FFiles;
   QtTimers FTimers;
+  std::unique_ptr<IDesktopSession> FOwnDesktop;
+  IDesktopSession* FDesktop = nullptr;
+  // The batch's passes and files, and how many have ended.
+  int FPassCount = 0, FPassesEnded = 0;
+  int FFileCount = 0, FFilesEnded = 0;
+  QString FTitleBefore;
   std::unique_ptr<TProgressView> FView;
   // The batch in progress, or the last one, kept until the next starts: it
   // ended inside its own call.
