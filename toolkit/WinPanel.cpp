@@ -37,8 +37,10 @@ void TWinPanel::Paint() {
 }
 
 void TWinPanel::CMFocusChanged() {
-  // A window disabled around the panel keeps its look while it waits.
-  FFocusMark = hasFocus() || (FFocusMark && !isEnabled() && Enabled());
+  // Only a tab stop shows it: a click on a control of a panel gives the
+  // panel the keyboard too. A window disabled around the panel keeps its
+  // look while it waits.
+  FFocusMark = TabStop() && (hasFocus() || (FFocusMark && !isEnabled() && Enabled()));
   Invalidate();
 }
 

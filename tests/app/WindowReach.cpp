@@ -113,6 +113,11 @@ TEST_F(WindowReach, TheDropPanelTakesAndShowsTheKeyboardWhileTheListIsEmpty) {
   EXPECT_EQ(w->Panel11->Snapshot().pixel(3, 3), grey);
   QTest::keyClick(w->Button1, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), w->Panel11);
+  // A panel that takes the keyboard by a click on its controls shows none.
+  w->Panel3->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(w->Panel3->hasFocus());
+  EXPECT_EQ(w->Panel3->Snapshot().pixel(4, 4), grey);
+  w->Panel11->setFocus();
 
   QTest::keyClick(w->Panel11, Qt::Key_Return);
   EXPECT_EQ(chooserCalls, 1);
