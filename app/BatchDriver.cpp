@@ -1,9 +1,12 @@
 #include "app/BatchDriver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 
+#include "app/Catalogue.h"
 #include "app/EndReport.h"
 #include "engine/Exception.h"
 #include "platform/QuitSignals.h"
@@ -12,7 +15,10 @@
 
 namespace tarnick {
 
-TBatchDriver::TBatchDriver() : FView(std::make_unique<TProgressView>(FFiles, *this)) {}
+TBatchDriver::TBatchDriver()
+    : FOwnDesktop(std::make_unique<DBusDesktopSession>()),
+      FDesktop(FOwnDesktop.get()),
+      FView(std::make_unique<TProgressView>(FFiles, *this)) {}
 
 TBatchDriver::~TBatchDriver() {
   if (FQuitHandled) {
@@ -89,7 +95,41 @@ void TBatchDriver::BatchStarted(const BatchPlan& plan) {
   if (FMain) {
     FFocusBefore = FMain->focusWidget();
     FMain->setEnabled(false);
+    FTitleBefore = FMain->windowTitle();
   }
+  FPassCount = static_cast<int>(plan.Passes.size());
+  FFileCount = plan.FileCount;
+  FPassesEnded = FFilesEnded = 0;
+  ShowProgress();
+}
+
+void TBatchDriver::ShowProgress(std::optional<double> within) {
+  const double done = within ? *within : FPassCount > 0 ? double(FPassesEnded) / FPassCount : 0.0;
+  const int percent = static_cast<int>(std::floor(100 * done));
+  // The encoder reports four times a second; the title and the launcher
+  // change only with the percent.
+  if (within && percent == FPercentShown) return;
+  FPercentShown = percent;
+  if (FMain)
+    FMain->setWindowTitle(
+        QString::fromStdString(Filled(Tr(TARNICK_TEXT("TBatchDriver", "%1% - %2")),
+                                      {std::to_string(percent), FTitleBefore.toStdString()})));
+  FDesktop->LauncherProgress(done, FFileCount - FFilesEnded);
+}
+
+void TBatchDriver::TellEnd(bool inFront) {
+  if (FMain) FMain->setWindowTitle(FTitleBefore);
+  FDesktop->LauncherProgress(std::nullopt, 0);
+  // A user who is elsewhere learns of the end; one who is quitting does not
+  // need to.
+  if (inFront || FQuitAfterBatch || !FSession) return;
+  const BatchCounts& c = FSession->Result().Counts;
+  // Counted as the console counts them: a refused file and a path that
+  // named nothing failed.
+  const int failed = c.Failed + c.Refused + c.Missing;
+  FDesktop->Notify(Tr(TARNICK_TEXT("TBatchDriver", "Conversion finished")),
+                   Filled(Tr(TARNICK_TEXT("TBatchDriver", "%1 converted, %2 failed")),
+                          {std::to_string(c.Converted), std::to_string(failed)}));
 }
 
 void TBatchDriver::PassStarted(const PlannedPass& pass) {
@@ -107,10 +147,15 @@ void TBatchDriver::PreviewReady(const PlannedPass& pass, const std::string& jpeg
 
 void TBatchDriver::Progress(const PlannedPass& pass, const RunProgress& progress) {
   Each([&](IBatchEvents& e) { e.Progress(pass, progress); });
+  // A long file moves the title too, not only its end.
+  ShowProgress(BatchPercent(pass, FFileCount, progress) / 100.0);
 }
 
 void TBatchDriver::PassEnded(const PlannedPass& pass, const PassResult& result) {
   Each([&](IBatchEvents& e) { e.PassEnded(pass, result); });
+  ++FPassesEnded;
+  if (pass.Pass == pass.Passes) ++FFilesEnded;
+  ShowProgress();
 }
 
 void TBatchDriver::Notify(const std::string& text) {
@@ -134,20 +179,29 @@ void TBatchDriver::TellNotConverted() {
   call.Caption = ApplicationTitle();
   call.Flags = MB_OK;
   call.List = list;
-  if (OpenFolder && !FOutputFolder.empty())
+  if (!FOutputFolder.empty())
     call.ActionButton = Tr(TARNICK_TEXT("Batch", "Open the output folder"));
   int answer = IDOK;
   if (QPointer<TProgressForm1> form = FView->Form())
     answer = form->ShowBoxAbove(call);
   else
     answer = MessageBox(call);
-  if (answer == IDYES && OpenFolder) OpenFolder(FOutputFolder);
+  if (answer != IDYES) return;
+  if (OpenFolder)
+    OpenFolder(FOutputFolder);
+  else
+    FDesktop->OpenFolder(FOutputFolder);
 }
 
 void TBatchDriver::BatchEnded(const BatchResult& result) {
+  // Whether the user is here, before any box or the main window takes the
+  // keyboard.
+  const bool inFront = InFront ? InFront() : QApplication::activeWindow() != nullptr;
   // The end message and beeps come before the windows go back, in every
   // ending; a failure on the way must not keep the window disabled.
   try {
+    // The desktop learns first: the end message waits for its OK.
+    TellEnd(inFront);
     MessageBeep(0);
     switch (result.End) {
       case BatchEnd::EncoderMissing:

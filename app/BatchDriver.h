@@ -11,6 +11,7 @@
 #include "app/Catalogue.h"
 #include "app/Progresswindow1.h"
 #include "engine/BatchSession.h"
+#include "platform/DesktopSession.h"
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 
@@ -39,7 +40,10 @@ struct BatchRequest {
 // Runs the window's batches: one batch session with one job on the real
 // encoder, and the progress window as its subscriber. The start returns at
 // once; the main window is disabled from the start to the end, which the
-// event loop reaches by the session's events.
+// event loop reaches by the session's events. While a batch runs, the main
+// window's title and the launcher entry show how far it is; a batch that
+// ends while no window of the program is in front is told by a desktop
+// notification.
 class TBatchDriver : public IBatchEvents, public IBatchCanceller {
  public:
   TBatchDriver();
@@ -62,14 +66,21 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void QuitNow();
 
   TProgressView& View() { return *FView; }
+  // The desktop beyond the windows; `desktop` replaces the session bus's
+  // (tests), null restores it.
+  IDesktopSession& Desktop() { return *FDesktop; }
+  void SetDesktop(IDesktopSession* desktop) { FDesktop = desktop ? desktop : FOwnDesktop.get(); }
+  // Whether a window of the program is in front (has the keyboard);
+  // default the platform's answer.
+  std::function<bool()> InFront;
   // The main window, disabled while a batch runs.
   void SetMainWindow(QWidget* window) { FMain = window; }
   // Further subscribers of every batch's events (tests).
   void Subscribe(IBatchEvents* events) { FSubscribers.push_back(events); }
   // Called after each batch with its result.
   std::function<void(const BatchResult&)> OnBatchEnded;
-  // Opens a folder in the desktop's file manager: the end message offers
-  // the output folder.
+  // Opens the output folder the end message offers; unset: the desktop's
+  // file manager shows it.
   std::function<void(const std::string& folder)> OpenFolder;
   // The last batch's files and counts, once it has ended.
   const SessionResult* LastResult() const { return FSession ? &FSession->Result() : nullptr; }
@@ -94,9 +105,23 @@ class TBatchDriver : public IBatchEvents, public IBatchCanceller {
   void TellNotConverted();
   template <typename F>
   void Each(F&& call);
+  // The title and the launcher entry after a pass has ended.
+  // The share done in the title and on the launcher: the passes ended, or
+  // how far the encoder has come (0 to 1).
+  void ShowProgress(std::optional<double> within = std::nullopt);
+  // The title and the launcher entry as before the batch; the notification
+  // of its end when the program is not in front.
+  void TellEnd(bool inFront);
 
   FileOps FFiles;
   QtTimers FTimers;
+  std::unique_ptr<IDesktopSession> FOwnDesktop;
+  IDesktopSession* FDesktop = nullptr;
+  // The batch's passes and files, and how many have ended.
+  int FPassCount = 0, FPassesEnded = 0;
+  int FFileCount = 0, FFilesEnded = 0;
+  int FPercentShown = -1;
+  QString FTitleBefore;
   std::unique_ptr<TProgressView> FView;
   // The batch in progress, or the last one, kept until the next starts: it
   // ended inside its own call.

@@ -69,6 +69,11 @@ const char* const InfoPageHost = TARNICK_INFO_HOST;
 
 namespace {
 
+// The window is held by the right half of its title strip: the bare strip
+// to drag it by and the four title buttons. While that shows on a screen
+// the window stays where it was put.
+const QRect TitleGrip(200, 0, 200, 25);
+
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -127,7 +132,9 @@ std::string InfoPageAddress(std::string_view programPath) {
 }
 
 TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FOptions(std::move(options)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      FOptions(std::move(options)),
+      FPlacement(*this, TitleGrip) {
   if (!FOptions.ProgramPath) FOptions.ProgramPath = DefaultProgramPath();
   if (!FOptions.Arguments) {
     std::vector<std::string> args;
@@ -135,6 +142,7 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
     for (int i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
     FOptions.Arguments = std::move(args);
   }
+  if (!FOptions.PlaceKnown) FOptions.PlaceKnown = WindowPlaceKnown();
   if (!FOptions.Open) {
     FOptions.Open = [](const std::string& target, bool isFile) {
       QDesktopServices::openUrl(isFile ? QUrl::fromLocalFile(Q(target))
@@ -184,8 +192,6 @@ TMainForm1::TMainForm1(TMainFormOptions options, QWidget* parent)
   FBatch = std::make_unique<TBatchDriver>();
   FBatch->View().SetOwner(this);
   FBatch->SetMainWindow(this);
-  // A folder is opened as a file is: the desktop's file manager shows it.
-  FBatch->OpenFolder = [this](const std::string& folder) { FOptions.Open(folder, true); };
   // Asked to end from outside: stop the encoder first, then close as the
   // close button does.
   FBatch->QuitOnTerminationSignals(*this);
@@ -298,14 +304,24 @@ void TMainForm1::CreateControls() {
   // Panels in tab order 0 to 3 (title buttons, sources, output, encoding),
   // each panel's numbered controls in their order, its buttons after them.
   // Hidden ones are passed over.
-  QWidget* const tabs[] = {Button4,   Button3,   Button2,        Button1,  ListBox1,  C2_00,
-                           Memo0,     C2_04,     Button5,        C1_03,    CheckBox1, CheckBox2,
-                           SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,  DigitBar1,
-                           DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
+  // The drop panel stands in for the list while it covers it.
+  QWidget* const tabs[] = {Button4,   Button3,   Button2,   Button1,        Panel11,  ListBox1,
+                           C2_00,     Memo0,     C2_04,     Button5,        C1_03,    CheckBox1,
+                           CheckBox2, SpinEdit1, Button0,   DriveComboBox1, Button10, Button11,
+                           DigitBar1, DigitBar2, TrackBar1, DigitBar3,      TrackBar2};
   for (std::size_t i = 0; i + 1 < std::size(tabs); ++i) setTabOrder(tabs[i], tabs[i + 1]);
   NameForScreenReaders();
-  // The keyboard starts in the source list, not on the title buttons.
-  ListBox1->setFocus();
+  // Return on the drop panel opens the file chooser, as Ctrl+O does.
+  Panel11->SetTabStop(true);
+  Panel11->OnKeyDown = [this](TControl*, int& key, TShiftState shift) {
+    if (key != VK_RETURN || shift != 0) return;
+    key = 0;
+    OpenSourceFiles();
+  };
+  // The keyboard starts in the sources: on the drop panel while the list is
+  // empty, and the list hidden behind it takes none.
+  ListBox1->setFocusPolicy(Qt::NoFocus);
+  Panel11->setFocus();
   auto* open = new QShortcut(QKeySequence::Open, this);
   QObject::connect(open, &QShortcut::activated, this, [this] { OpenSourceFiles(); });
 
@@ -316,7 +332,7 @@ void TMainForm1::CreateControls() {
 // ---------------------------------------------------------------- surface
 
 void TMainForm1::paintEvent(QPaintEvent*) {
-  QImage image(size(), QImage::Format_RGB32);
+  QImage image = MakeSurface(size(), devicePixelRatioF());
   Canvas c(&image);
   c.Brush.Color = clBlack;
   c.FillRect(Bounds(0, 0, width(), height()));
@@ -335,7 +351,7 @@ void TMainForm1::paintEvent(QPaintEvent*) {
   TRect title = Bounds(t.Left, t.Top, t.Width, t.Height);
   c.DrawText(Tr(MainForm1Text::TitleLabel), title, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
   QPainter p(this);
-  p.drawImage(0, 0, image);
+  p.drawImage(QPointF(0, 0), image);
 }
 
 // A press on the bare surface moves the window, as a caption would. The
@@ -411,6 +427,7 @@ void TMainForm1::FormActivate() {
   if (FTag != 0) return;
   SettingsLoad load = LoadStoredSettings(FOptions.SettingsFile, ReadStoredSettings(), PresetLines(),
                                          FPlaces.OutputFolder);
+  FStoredPlace = QPoint(load.Settings.Left, load.Settings.Top);
   SetStoredSettings(load.Settings);
   if (load.Unread && !FSettingsUnread) {
     FSettingsUnread = true;
@@ -428,8 +445,13 @@ bool TMainForm1::FormClose() {
   // not wait on it.
   if (FSettingsUnread) return true;
   try {
-    const std::vector<std::string> leftOut =
-        SaveStoredSettings(ReadStoredSettings(), FOptions.SettingsFile);
+    StoredSettings settings = ReadStoredSettings();
+    // A place the platform cannot tell (0,0 under Wayland) is no place.
+    if (!*FOptions.PlaceKnown) {
+      settings.Left = FStoredPlace.x();
+      settings.Top = FStoredPlace.y();
+    }
+    const std::vector<std::string> leftOut = SaveStoredSettings(settings, FOptions.SettingsFile);
     // The others are saved; which one was not is told, and the window closes.
     if (!leftOut.empty()) ShowMessage(ValuesLeftOutMessage(FPlaces.SettingsFile, leftOut));
     return true;
@@ -509,6 +531,8 @@ void TMainForm1::Button5Click() {
   FTaken.clear();
   ListBox1->clear();
   Panel11->show();
+  if (ListBox1->hasFocus()) Panel11->setFocus();
+  ListBox1->setFocusPolicy(Qt::NoFocus);
   Button10->setEnabled(false);
   Button11->setEnabled(false);
 }
@@ -678,7 +702,11 @@ int TMainForm1::SourceCount() const {
 }
 
 void TMainForm1::ShowSourcesPresent() {
+  // The keyboard on the drop panel goes on to the list it uncovers.
+  const bool onPanel = Panel11->hasFocus();
+  ListBox1->setFocusPolicy(Qt::StrongFocus);
   Panel11->hide();
+  if (onPanel) ListBox1->setFocus();
   Button10->setEnabled(true);
   Button11->setEnabled(true);
 }
@@ -696,8 +724,8 @@ StoredSettings TMainForm1::ReadStoredSettings() const {
 }
 
 void TMainForm1::SetStoredSettings(const StoredSettings& s) {
-  // Position; no check against the screen.
-  move(s.Left, s.Top);
+  // A place off every screen (a monitor since unplugged) comes into view.
+  FPlacement.MoveInView(QPoint(s.Left, s.Top));
   C2_00->SetItemIndex(s.PresetIndex);
   SetConversionSettings(s.Conversion);
 }

@@ -12,6 +12,7 @@
 #include "engine/SourceIntake.h"
 #include "platform/ProgramPlaces.h"
 #include "toolkit/FormDrag.h"
+#include "toolkit/FormPlacement.h"
 
 class QComboBox;
 class QListWidget;
@@ -74,6 +75,9 @@ struct TMainFormOptions {
   // Asks for source files (Ctrl+O); default the file chooser, several at
   // once. An empty answer is a cancel.
   std::function<std::vector<std::string>(QWidget* parent)> ChooseFiles;
+  // Whether the platform tells the window's place; default every platform
+  // but Wayland. Where it does not, closing keeps the stored place.
+  std::optional<bool> PlaceKnown;
 };
 
 class TMainForm1 : public QWidget, public ISourceIntakeHost {
@@ -215,6 +219,10 @@ class TMainForm1 : public QWidget, public ISourceIntakeHost {
   std::string FLastLoadError;
   std::unique_ptr<TBatchDriver> FBatch;
   TFormDrag FDrag;
+  TFormPlacement FPlacement;
+  // The place the settings file gave, saved again where the platform
+  // cannot tell the window's own.
+  QPoint FStoredPlace{20, 20};
 };
 
 }  // namespace tarnick

@@ -119,7 +119,16 @@ int TProgressForm1::ShowBoxAbove(const MessageBoxCall& call) {
 }
 
 void TProgressForm1::ShowCentred() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  // Over the main window, on the screen it shows on; without one, the
+  // primary screen.
+  QScreen* screen = nullptr;
+  if (FOwner) {
+    const QWidget* main = FOwner->window();
+    screen = QGuiApplication::screenAt(main->frameGeometry().center());
+    if (!screen) screen = main->screen();
+  }
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
     const QRect desktop = screen->geometry();
     move(desktop.x() + (desktop.width() - width()) / 2,
          desktop.y() + (desktop.height() - height()) / 2);

@@ -67,7 +67,8 @@ class TProgressForm1 : public TControl {
   void Timer1Timer();
   void Button1Click();
 
-  // Places the window at the centre of the desktop and shows it.
+  // Places the window at the centre of its owner's screen (else the
+  // primary one) and shows it.
   void ShowCentred();
   // The window it belongs to: the platform's transient parent, so it stays
   // with that window and has no taskbar entry of its own.

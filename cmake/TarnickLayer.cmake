@@ -30,8 +30,15 @@ function(tarnick_test_folder name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Offscreen unless the folder names its own platform. The platform comes
+  # first: this CMake's discovery (PRE_TEST) sets only a list property's
+  # first entry.
+  set(_env "QT_QPA_PLATFORM=offscreen;TARNICK_BIN_DIR=${TARNICK_BIN_DIR};TARNICK_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+  if(T_ENV MATCHES "^QT_QPA_PLATFORM=")
+    set(_env "${T_ENV};TARNICK_BIN_DIR=${TARNICK_BIN_DIR};TARNICK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
   gtest_discover_tests(${_exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABEL}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNICK_BIN_DIR=${TARNICK_BIN_DIR};TARNICK_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABEL}" ENVIRONMENT "${_env}")
 endfunction()

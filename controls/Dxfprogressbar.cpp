@@ -266,7 +266,7 @@ void TdxfProgressBar::DrawText(Canvas& c) const {
 }
 
 void TdxfProgressBar::Paint() {
-  TBitmap buffer(Width(), Height());
+  TBitmap buffer(Width(), Height(), GetCanvas().Ratio());
   Canvas& c = buffer.GetCanvas();
   TRect R = ClientRect();
   c.Brush.Style = bsSolid;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <array>
@@ -242,6 +243,16 @@ void TKitBrowseEdit::DoOnBrowseClick(QObject*, int) {
 }
 
 bool TKitBrowseEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FEdit && event->type() == QEvent::KeyPress) {
+    // The keys that open a drop-down open the picker.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+        (key->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+      if (isEnabled()) DoOnBrowseClick(this, 0);
+      return true;
+    }
+  }
   if (watched == FEdit) {
     // The caret blinks at the control's rate while it has the focus
     // (the flash time is a whole on-off cycle).

@@ -101,7 +101,7 @@ class TKitBrowseDlg : public QObject {
 };
 
 // A one-line text box for a folder path with a browse button at its right
-// end that opens the folder picker.
+// end that opens the folder picker; so do Alt+Down and F4 in the box.
 class TKitBrowseEdit : public TCustomControl {
  public:
   explicit TKitBrowseEdit(QWidget* owner = nullptr);

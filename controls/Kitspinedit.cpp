@@ -96,8 +96,11 @@ void TKitSpinButton::DrawLook(Canvas& c, int left, int w, int h, Look look) {
 
 const QImage& TKitSpinButton::Images() {
   int w = width(), h = height();
-  if (FImages.width() != 4 * w || FImages.height() != h) {
-    FImages = QImage(std::max(1, 4 * w), std::max(1, h), QImage::Format_RGB32);
+  const qreal ratio = devicePixelRatioF();
+  const QSize size(std::max(1, 4 * w), std::max(1, h));
+  if (FImagesSize != size || FImages.devicePixelRatio() != ratio) {
+    FImages = MakeSurface(size, ratio);
+    FImagesSize = size;
     Canvas c(&FImages);
     for (int look = 0; look < 4; ++look) {
       c.SetClipRect(Bounds(look * w, 0, w, h));
@@ -438,13 +441,14 @@ void TKitSpinEdit::paintEvent(QPaintEvent* e) {
   // The sunken two-pixel edit border, drawn through the canvas; only the
   // border strips are copied over the edit's own painting.
   const int w = width(), h = height();
-  QImage border(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  const qreal ratio = devicePixelRatioF();
+  QImage border = MakeSurface(size(), ratio);
   Canvas c(&border);
   c.DrawEdge(Rect(0, 0, w, h), EDGE_SUNKEN, BF_RECT);
   QPainter p(this);
   for (QRect strip : {QRect(0, 0, w, kBorder), QRect(0, h - kBorder, w, kBorder),
                       QRect(0, 0, kBorder, h), QRect(w - kBorder, 0, kBorder, h)})
-    p.drawImage(strip, border, strip);
+    p.drawImage(strip, border, DeviceRect(strip, ratio));
 }
 
 }  // namespace tarnick

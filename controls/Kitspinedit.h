@@ -56,6 +56,7 @@ class TKitSpinButton : public TGraphicControl {
   bool FShowPressed = false;  // the pointer is over that half
   bool FHeld = false;
   QImage FImages;
+  QSize FImagesSize;
   TTimer FRepeat;
 };
 

@@ -162,7 +162,7 @@ void TPCVFadeButton::KeyUp(int& key, TShiftState shift) {
 void TPCVFadeButton::Paint() {
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;
-  TBitmap bmp(w, h);
+  TBitmap bmp(w, h, GetCanvas().Ratio());
   Canvas& c = bmp.GetCanvas();
   c.Brush.Style = bsSolid;
   c.Brush.Color = FCurrentColor;

@@ -69,17 +69,15 @@ void GradBitmap(TBitmap& bitmap, TColor c1, TColor c2, bool vertical) {
   const int h = bitmap.Height(), w = bitmap.Width();
   if (h < 1 || w < 1) return;
   Canvas& c = bitmap.GetCanvas();
-  if (vertical) {
-    for (int y = 0; y < h; ++y) c.SetPixel(0, y, Between(c1, c2, y, h - 1));
-    if (w > 1) {
-      const QImage column = bitmap.Image().copy(0, 0, 1, h);
-      c.StretchBlt(0, 0, w, h, column, 0, 0, 1, h, SRCCOPY);
-    }
-  } else {
-    for (int x = 0; x < w; ++x) c.SetPixel(x, 0, Between(c1, c2, x, w - 1));
-    const QImage row = bitmap.Image().copy(0, 0, w, 1);
-    for (int y = 1; y < h; ++y) c.BitBlt(0, y, w, 1, row, 0, 0, SRCCOPY);
+  const TBrush brush = c.Brush;
+  c.Brush.Style = bsSolid;
+  // A row (or column) at a time, in logical pixels, whatever the ratio.
+  const int n = vertical ? h : w;
+  for (int k = 0; k < n; ++k) {
+    c.Brush.Color = Between(c1, c2, k, n - 1);
+    c.FillRect(vertical ? Rect(0, k, w, k + 1) : Rect(k, 0, k + 1, h));
   }
+  c.Brush = brush;
 }
 
 void GradRect(Canvas& canvas, const TRect& r, TColor c1, TColor c2, bool vertical) {
@@ -211,7 +209,7 @@ void TShadowLabel::Paint() {
   const unsigned flags = DrawFlags();
   // The drawing surface.
   const bool offscreen = Flickerless && !Transparent();
-  TBitmap bmp;
+  TBitmap bmp(0, 0, GetCanvas().Ratio());
   if (offscreen) bmp.SetSize(std::max(1, Width()), std::max(1, Height()));
   Canvas& c = offscreen ? bmp.GetCanvas() : GetCanvas();
   // The background.

@@ -382,6 +382,21 @@ Please check and try again.</source>
     </message>
 </context>
 <context>
+    <name>TBatchDriver</name>
+    <message>
+        <source>%1% - %2</source>
+        <translation>%1% - %2</translation>
+    </message>
+    <message>
+        <source>Conversion finished</source>
+        <translation>変換が終わりました</translation>
+    </message>
+    <message>
+        <source>%1 converted, %2 failed</source>
+        <translation>%1 件を変換、%2 件は失敗しました</translation>
+    </message>
+</context>
+<context>
     <name>TMainForm1</name>
     <message>
         <source>Second of the thumbnail picture</source>

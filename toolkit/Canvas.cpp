@@ -98,6 +98,25 @@ QString ElidePath(const QFontMetrics& fm, const QString& s, int width, bool tabs
 
 }  // namespace
 
+int DevicePixel(int logical, qreal ratio) {
+  return ratio == 1 ? logical : int(std::floor(logical * ratio + 0.5));
+}
+
+QRect DeviceRect(const QRect& r, qreal ratio) {
+  const int l = DevicePixel(r.left(), ratio), t = DevicePixel(r.top(), ratio);
+  return QRect(l, t, DevicePixel(r.left() + r.width(), ratio) - l,
+               DevicePixel(r.top() + r.height(), ratio) - t);
+}
+
+QImage MakeSurface(QSize size, qreal ratio, QImage::Format format) {
+  size = size.expandedTo(QSize(1, 1));
+  QImage image(QSize(DevicePixel(size.width(), ratio), DevicePixel(size.height(), ratio))
+                   .expandedTo(QSize(1, 1)),
+               format);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 Canvas::Canvas(QImage* target) : FImage(nullptr) {
   SetTarget(target);
 }
@@ -107,14 +126,17 @@ void Canvas::SetTarget(QImage* target) {
   if (FImage && !FImage->isNull() && FImage->format() != QImage::Format_RGB32 &&
       FImage->format() != QImage::Format_ARGB32_Premultiplied)
     *FImage = FImage->convertToFormat(QImage::Format_RGB32);
+  FRatio = FImage && !FImage->isNull() ? FImage->devicePixelRatio() : 1;
   if (!FClipSet) ClearClip();
 }
 
 int Canvas::Width() const {
-  return FImage ? FImage->width() : 0;
+  if (!FImage) return 0;
+  return FRatio == 1 ? FImage->width() : int(std::lround(FImage->width() / FRatio));
 }
 int Canvas::Height() const {
-  return FImage ? FImage->height() : 0;
+  if (!FImage) return 0;
+  return FRatio == 1 ? FImage->height() : int(std::lround(FImage->height() / FRatio));
 }
 
 void Canvas::SetClipRect(const TRect& r) {
@@ -128,13 +150,30 @@ void Canvas::ClearClip() {
 }
 
 TColor Canvas::Pixel(int x, int y) const {
-  if (!FImage || x < 0 || y < 0 || x >= FImage->width() || y >= FImage->height()) return clBlack;
-  return FromRgb(FImage->pixel(x, y));
+  if (!FImage || x < 0 || y < 0 || x >= Width() || y >= Height()) return clBlack;
+  const int dx = std::min(Dev(x), FImage->width() - 1), dy = std::min(Dev(y), FImage->height() - 1);
+  return FromRgb(FImage->pixel(dx, dy));
+}
+
+void Canvas::FillDevice(int l, int t, int r, int b, QRgb v) {
+  if (!FImage) return;
+  l = std::max({l, Dev(FClip.Left), 0});
+  t = std::max({t, Dev(FClip.Top), 0});
+  r = std::min({r, Dev(FClip.Right), FImage->width()});
+  b = std::min({b, Dev(FClip.Bottom), FImage->height()});
+  for (int y = t; y < b; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(FImage->scanLine(y));
+    std::fill(row + l, row + std::max(l, r), v);
+  }
 }
 
 void Canvas::SetPixel(int x, int y, TColor color) {
   if (!FImage || Clipped(x, y)) return;
-  reinterpret_cast<QRgb*>(FImage->scanLine(y))[x] = ToRgb(color);
+  if (FRatio == 1) {
+    reinterpret_cast<QRgb*>(FImage->scanLine(y))[x] = ToRgb(color);
+    return;
+  }
+  FillDevice(Dev(x), Dev(y), Dev(x + 1), Dev(y + 1), ToRgb(color));
 }
 
 void Canvas::HLine(int x1, int x2, int y, TColor c) {
@@ -142,18 +181,21 @@ void Canvas::HLine(int x1, int x2, int y, TColor c) {
   x1 = std::max(x1, FClip.Left);
   x2 = std::min(x2, FClip.Right);
   if (x1 >= x2) return;
-  QRgb* row = reinterpret_cast<QRgb*>(FImage->scanLine(y));
-  const QRgb v = ToRgb(c);
-  std::fill(row + x1, row + x2, v);
+  FillDevice(Dev(x1), Dev(y), Dev(x2), Dev(y + 1), ToRgb(c));
 }
 
 void Canvas::VLine(int x, int y1, int y2, TColor c) {
-  for (int y = y1; y < y2; ++y) SetPixel(x, y, c);
+  if (!FImage || x < FClip.Left || x >= FClip.Right) return;
+  y1 = std::max(y1, FClip.Top);
+  y2 = std::min(y2, FClip.Bottom);
+  if (y1 >= y2) return;
+  FillDevice(Dev(x), Dev(y1), Dev(x + 1), Dev(y2), ToRgb(c));
 }
 
 void Canvas::FillSolid(const TRect& r, TColor c) {
   const TRect k = r.Intersected(FClip);
-  for (int y = k.Top; y < k.Bottom; ++y) HLine(k.Left, k.Right, y, c);
+  if (k.IsEmpty()) return;
+  FillDevice(Dev(k.Left), Dev(k.Top), Dev(k.Right), Dev(k.Bottom), ToRgb(c));
 }
 
 void Canvas::FillRect(const TRect& r) {
@@ -195,19 +237,38 @@ void Canvas::Rectangle(int l, int t, int r, int b) {
   FillSolid(TRect{r - 1 - o, t - o, r - 1 - o + w, b - 1 - o + w}, c);
 }
 
+void Canvas::ClipPainter(QPainter& p, const TRect& r) const {
+  if (FRatio == 1) {
+    p.setClipRect(r.ToQRect());
+    return;
+  }
+  const QRect d = DeviceRect(r.ToQRect(), FRatio);
+  p.setClipRect(QRectF(d.x() / FRatio, d.y() / FRatio, d.width() / FRatio, d.height() / FRatio));
+}
+
 void Canvas::PreparePainter(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, false);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.setClipRect(FClip.ToQRect());
+  ClipPainter(p, FClip);
 }
 
 void Canvas::PrepareShapePainter(QPainter& p) const {
   PreparePainter(p);
-  if (Pen.Style == psClear)
+  if (FRatio != 1) {
+    // The outline through the middle of its logical pixels, a logical pixel
+    // wide, as a thin pen's pixels are at 1.
+    p.translate(0.5, 0.5);
+    if (Pen.Style == psClear)
+      p.setPen(Qt::NoPen);
+    else
+      p.setPen(QPen(ToQColor(Pen.Color), std::max(1, Pen.Width), Qt::SolidLine, Qt::SquareCap,
+                    Qt::MiterJoin));
+  } else if (Pen.Style == psClear) {
     p.setPen(Qt::NoPen);
-  else
+  } else {
     p.setPen(QPen(ToQColor(Pen.Color), Pen.Width <= 1 ? 0 : Pen.Width));
+  }
   p.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
 }
 
@@ -235,6 +296,16 @@ void Canvas::Polygon(const std::vector<TPoint>& points) {
 }
 
 void Canvas::ThinLine(int x1, int y1, int x2, int y2, TColor c) {
+  if (FRatio != 1 && Pen.Style != psDot && x1 != x2 && y1 != y2) {
+    // A slanted line at the device's resolution, a logical pixel wide,
+    // from the start's pixel up to the end's.
+    QPainter p(FImage);
+    PreparePainter(p);
+    p.translate(0.5, 0.5);
+    p.setPen(QPen(ToQColor(c), 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    return;
+  }
   // Bresenham from the start up to, not including, the end point.
   const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -324,7 +395,7 @@ void Canvas::ExtTextOut(int x, int y, unsigned options, const TRect* r, const st
   if (r && (options & ETO_OPAQUE)) FillSolid(*r, Brush.Color);
   QPainter p(FImage);
   PreparePainter(p);
-  if (r && (options & ETO_CLIPPED)) p.setClipRect(r->Intersected(FClip).ToQRect());
+  if (r && (options & ETO_CLIPPED)) ClipPainter(p, r->Intersected(FClip));
   // With ETO_OPAQUE the rectangle is the background; otherwise the text
   // cell is, unless the brush is clear.
   DrawTextRun(p, x, y, text, !(r && (options & ETO_OPAQUE)) && Brush.Style != bsClear);
@@ -470,7 +541,7 @@ int Canvas::DrawText(const std::string& text, TRect& r, unsigned flags) {
   if (!FImage) return total;
   QPainter p(FImage);
   PreparePainter(p);
-  if (!(flags & DT_NOCLIP)) p.setClipRect(r.Intersected(FClip).ToQRect());
+  if (!(flags & DT_NOCLIP)) ClipPainter(p, r.Intersected(FClip));
   p.setFont(f);
   const bool opaque = Brush.Style != bsClear;
   for (const TextLine& l : lines) {
@@ -532,8 +603,12 @@ void Canvas::DrawFocusRect(const TRect& r) {
   if (!FImage || r.IsEmpty()) return;
   auto flip = [&](int x, int y) {
     if (Clipped(x, y) || (x + y) % 2 != 0) return;
-    QRgb& px = reinterpret_cast<QRgb*>(FImage->scanLine(y))[x];
-    px = 0xFF000000 | (~px & 0xFFFFFF);
+    const int r = std::min(Dev(x + 1), FImage->width()), b = std::min(Dev(y + 1), FImage->height());
+    for (int dy = Dev(y); dy < b; ++dy)
+      for (int dx = Dev(x); dx < r; ++dx) {
+        QRgb& px = reinterpret_cast<QRgb*>(FImage->scanLine(dy))[dx];
+        px = 0xFF000000 | (~px & 0xFFFFFF);
+      }
   };
   for (int x = r.Left; x < r.Right; ++x) {
     flip(x, r.Top);
@@ -545,46 +620,44 @@ void Canvas::DrawFocusRect(const TRect& r) {
   }
 }
 
-void Canvas::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy,
-                    std::uint32_t rop) {
-  if (!FImage || src.isNull()) return;
-  const QImage s = src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32
-                       ? src
-                       : src.convertToFormat(QImage::Format_RGB32);
+void Canvas::Blit(const QRect& dest, const QImage& src, const QRect& source, std::uint32_t rop) {
+  const int w = dest.width(), h = dest.height(), sw = source.width(), sh = source.height();
+  if (w <= 0 || h <= 0) return;
+  const bool straight = w == sw && h == sh;
+  const QImage s =
+      src.format() == QImage::Format_RGB32 || (straight && src.format() == QImage::Format_ARGB32)
+          ? src
+          : src.convertToFormat(QImage::Format_RGB32);
+  const int cl = Dev(FClip.Left), ct = Dev(FClip.Top);
+  const int cr = std::min(Dev(FClip.Right), FImage->width());
+  const int cb = std::min(Dev(FClip.Bottom), FImage->height());
   for (int j = 0; j < h; ++j) {
-    const int dy = y + j, syy = sy + j;
-    if (dy < FClip.Top || dy >= FClip.Bottom || syy < 0 || syy >= s.height()) continue;
+    const int dy = dest.y() + j;
+    const int syy = source.y() + (straight ? j : int(std::floor((j + 0.5) * sh / double(h))));
+    if (dy < ct || dy >= cb || syy < 0 || syy >= s.height()) continue;
     QRgb* drow = reinterpret_cast<QRgb*>(FImage->scanLine(dy));
     const QRgb* srow = reinterpret_cast<const QRgb*>(s.constScanLine(syy));
     for (int i = 0; i < w; ++i) {
-      const int dx = x + i, sxx = sx + i;
-      if (dx < FClip.Left || dx >= FClip.Right || sxx < 0 || sxx >= s.width()) continue;
+      const int dx = dest.x() + i;
+      const int sxx = source.x() + (straight ? i : int(std::floor((i + 0.5) * sw / double(w))));
+      if (dx < cl || dx >= cr || sxx < 0 || sxx >= s.width()) continue;
       drow[dx] = ApplyRop(drow[dx], srow[sxx], rop);
     }
   }
 }
 
+void Canvas::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy,
+                    std::uint32_t rop) {
+  if (!FImage || src.isNull()) return;
+  Blit(DeviceRect(QRect(x, y, w, h), FRatio), src,
+       DeviceRect(QRect(sx, sy, w, h), src.devicePixelRatio()), rop);
+}
+
 void Canvas::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw,
                         int sh, std::uint32_t rop) {
   if (!FImage || src.isNull() || w == 0 || h == 0) return;
-  if (w == sw && h == sh) {
-    BitBlt(x, y, w, h, src, sx, sy, rop);
-    return;
-  }
-  const QImage s = src.convertToFormat(QImage::Format_RGB32);
-  for (int j = 0; j < h; ++j) {
-    const int dy = y + j;
-    const int syy = sy + int(std::floor((j + 0.5) * sh / double(h)));
-    if (dy < FClip.Top || dy >= FClip.Bottom || syy < 0 || syy >= s.height()) continue;
-    QRgb* drow = reinterpret_cast<QRgb*>(FImage->scanLine(dy));
-    const QRgb* srow = reinterpret_cast<const QRgb*>(s.constScanLine(syy));
-    for (int i = 0; i < w; ++i) {
-      const int dx = x + i;
-      const int sxx = sx + int(std::floor((i + 0.5) * sw / double(w)));
-      if (dx < FClip.Left || dx >= FClip.Right || sxx < 0 || sxx >= s.width()) continue;
-      drow[dx] = ApplyRop(drow[dx], srow[sxx], rop);
-    }
-  }
+  Blit(DeviceRect(QRect(x, y, w, h), FRatio), src,
+       DeviceRect(QRect(sx, sy, sw, sh), src.devicePixelRatio()), rop);
 }
 
 void Canvas::CopyRect(const TRect& dest, const Canvas& src, const TRect& source) {
@@ -595,12 +668,17 @@ void Canvas::CopyRect(const TRect& dest, const Canvas& src, const TRect& source)
 
 TBitmap::TBitmap() : FCanvas(&FImage) {}
 
-TBitmap::TBitmap(int w, int h) : FCanvas(&FImage) {
+TBitmap::TBitmap(int w, int h, qreal ratio) : FCanvas(&FImage), FRatio(ratio) {
   SetSize(w, h);
 }
 
 TBitmap::TBitmap(const TBitmap& other)
-    : Transparent(other.Transparent), FImage(other.FImage), FCanvas(&FImage) {
+    : Transparent(other.Transparent),
+      FImage(other.FImage),
+      FCanvas(&FImage),
+      FWidth(other.FWidth),
+      FHeight(other.FHeight),
+      FRatio(other.FRatio) {
   FCanvas.ClearClip();
 }
 
@@ -608,17 +686,27 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   if (this != &other) {
     FImage = other.FImage;
     Transparent = other.Transparent;
+    FWidth = other.FWidth;
+    FHeight = other.FHeight;
+    FRatio = other.FRatio;
     FCanvas.SetTarget(&FImage);
     FCanvas.ClearClip();
   }
   return *this;
 }
 
+void TBitmap::Sized() {
+  FCanvas.SetTarget(&FImage);
+  FCanvas.ClearClip();
+  FWidth = FCanvas.Width();
+  FHeight = FCanvas.Height();
+}
+
 void TBitmap::SetSize(int w, int h) {
   if (w <= 0 || h <= 0) {
     FImage = QImage();
   } else {
-    QImage next(w, h, QImage::Format_RGB32);
+    QImage next = MakeSurface(QSize(w, h), FRatio);
     next.fill(Qt::white);
     if (!FImage.isNull()) {
       QPainter p(&next);
@@ -626,14 +714,14 @@ void TBitmap::SetSize(int w, int h) {
     }
     FImage = next;
   }
-  FCanvas.SetTarget(&FImage);
-  FCanvas.ClearClip();
+  Sized();
+  if (!FImage.isNull()) FWidth = w, FHeight = h;
 }
 
 void TBitmap::Assign(const QImage& image) {
   FImage = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
-  FCanvas.SetTarget(&FImage);
-  FCanvas.ClearClip();
+  if (!FImage.isNull()) FRatio = FImage.devicePixelRatio();
+  Sized();
 }
 
 bool TBitmap::LoadFromFile(const std::string& path) {
@@ -656,9 +744,11 @@ void Draw(Canvas& canvas, int x, int y, const TBitmap& bitmap) {
   }
   const TColor key = bitmap.TransparentColor();
   const QImage& img = bitmap.Image();
-  for (int j = 0; j < img.height(); ++j)
-    for (int i = 0; i < img.width(); ++i) {
-      const TColor c = FromRgb(img.pixel(i, j));
+  const qreal ratio = bitmap.Ratio();
+  for (int j = 0; j < bitmap.Height(); ++j)
+    for (int i = 0; i < bitmap.Width(); ++i) {
+      const TColor c = FromRgb(img.pixel(std::min(DevicePixel(i, ratio), img.width() - 1),
+                                         std::min(DevicePixel(j, ratio), img.height() - 1)));
       if (c != key) canvas.SetPixel(x + i, y + j, c);
     }
 }

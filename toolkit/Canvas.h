@@ -54,19 +54,37 @@ inline constexpr unsigned BF_TOPLEFT = BF_TOP | BF_LEFT;
 inline constexpr unsigned BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
 inline constexpr unsigned BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 
+// The first device pixel of a logical coordinate at `ratio` device pixels
+// per logical one; at 1 the coordinate itself.
+int DevicePixel(int logical, qreal ratio);
+// The device pixels of a logical rectangle.
+QRect DeviceRect(const QRect& logical, qreal ratio);
+// A picture of `size` logical pixels made at `ratio`: its pixels are the
+// device's, its device pixel ratio set, so a canvas over it draws in
+// logical units and text and lines come out at the device's resolution.
+QImage MakeSurface(QSize size, qreal ratio, QImage::Format format = QImage::Format_RGB32);
+
 // A GDI-like canvas over a QImage (32-bit RGB), antialiasing off, with the
 // platform's pixel rules: filled rectangles exclude their right and bottom
 // edges, lines do not draw their last point. Pen, brush and font are the
 // current drawing state, as on a device context. Text is drawn on an opaque
 // background of the brush colour unless the brush is clear.
+//
+// Coordinates are logical pixels. An image whose device pixel ratio is not
+// 1 (MakeSurface) is drawn at that ratio: a logical pixel covers its block of
+// device pixels, text and shapes are drawn at the device's resolution, lines
+// keep their logical width. At 1 every pixel is as on the platform.
 class Canvas {
  public:
   explicit Canvas(QImage* target = nullptr);
 
   void SetTarget(QImage* target);
   QImage* Image() const { return FImage; }
+  // In logical pixels.
   int Width() const;
   int Height() const;
+  // Device pixels per logical pixel.
+  qreal Ratio() const { return FRatio; }
 
   TPen Pen;
   TBrush Brush;
@@ -79,7 +97,8 @@ class Canvas {
   void ClearClip();
   TRect ClipRect() const { return FClip; }
 
-  TColor Pixel(int x, int y) const;  // plain RGB; clBlack outside the image
+  // Plain RGB of the logical pixel's first device pixel; clBlack outside.
+  TColor Pixel(int x, int y) const;
   void SetPixel(int x, int y, TColor color);
 
   // Fills with the brush (a clear brush fills nothing).
@@ -117,7 +136,9 @@ class Canvas {
   void DrawEdge(const TRect& r, unsigned edge, unsigned sides);
   void DrawFocusRect(const TRect& r);
 
-  // Block copies from an image, combined by the raster operation.
+  // Block copies from an image, combined by the raster operation. Source
+  // coordinates are the source's logical ones (its own pixel ratio); a
+  // source of another ratio is stretched to the logical size.
   void BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, std::uint32_t rop);
   void StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop);
@@ -126,6 +147,9 @@ class Canvas {
 
  private:
   bool Clipped(int x, int y) const { return !FClip.Contains(x, y); }
+  int Dev(int v) const { return FRatio == 1 ? v : DevicePixel(v, FRatio); }
+  // Fills device pixels l..r-1, t..b-1 within the clip.
+  void FillDevice(int l, int t, int r, int b, QRgb v);
   void HLine(int x1, int x2, int y, TColor c);  // x1..x2-1
   void VLine(int x, int y1, int y2, TColor c);  // y1..y2-1
   void FillSolid(const TRect& r, TColor c);
@@ -134,10 +158,15 @@ class Canvas {
   void PreparePainter(QPainter& p) const;
   // The current pen and brush on top of PreparePainter, for outlined shapes.
   void PrepareShapePainter(QPainter& p) const;
+  // A logical clip rectangle on the device's pixel edges.
+  void ClipPainter(QPainter& p, const TRect& r) const;
   void DrawTextRun(QPainter& p, int x, int y, const std::string& text, bool opaque);
+  // Device rectangles, the destination cut to the clip.
+  void Blit(const QRect& dest, const QImage& src, const QRect& source, std::uint32_t rop);
   QImage* FImage;
   TRect FClip;
   bool FClipSet = false;
+  qreal FRatio = 1;
 };
 
 // The extent of a text in a font, as a screen device context measures it.
@@ -154,13 +183,18 @@ void DrawDisabledText(Canvas& canvas, const std::string& text, TRect r, unsigned
 class TBitmap {
  public:
   TBitmap();
-  TBitmap(int w, int h);
+  // `ratio` device pixels per logical one (see MakeSurface): an off-screen
+  // copy of a control's surface is made at the surface's ratio.
+  TBitmap(int w, int h, qreal ratio = 1);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
 
+  // Keeps the ratio.
   void SetSize(int w, int h);
-  int Width() const { return FImage.width(); }
-  int Height() const { return FImage.height(); }
+  // In logical pixels.
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  qreal Ratio() const { return FImage.isNull() ? FRatio : FImage.devicePixelRatio(); }
   bool Empty() const { return FImage.isNull() || FImage.width() == 0 || FImage.height() == 0; }
   Canvas& GetCanvas() { return FCanvas; }
   const QImage& Image() const { return FImage; }
@@ -173,8 +207,12 @@ class TBitmap {
   TColor TransparentColor() const;
 
  private:
+  void Sized();
   QImage FImage;
   Canvas FCanvas;
+  int FWidth = 0;
+  int FHeight = 0;
+  qreal FRatio = 1;
 };
 
 // Draws the bitmap with its top-left corner at (x, y), honouring its

@@ -63,7 +63,7 @@ bool TCheckBox::hitButton(const QPoint& pos) const {
 }
 
 void TCheckBox::paintEvent(QPaintEvent*) {
-  QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QImage image = MakeSurface(size(), devicePixelRatioF());
   Canvas c(&image);
   c.Brush.Style = bsSolid;
   c.Brush.Color = BackgroundBeneath(*this);
@@ -105,7 +105,7 @@ void TCheckBox::paintEvent(QPaintEvent*) {
   }
 
   QPainter p(this);
-  p.drawImage(0, 0, image);
+  p.drawImage(QPointF(0, 0), image);
 }
 
 }  // namespace tarnick

@@ -22,12 +22,12 @@ class ItemDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
     if (opt.rect.isEmpty()) return;
-    QImage img(opt.rect.size(), QImage::Format_RGB32);
+    QImage img = MakeSurface(opt.rect.size(), p->device()->devicePixelRatioF());
     unsigned state = 0;
     if (opt.state & QStyle::State_Selected) state |= ODS_SELECTED;
     if (opt.state & QStyle::State_HasFocus) state |= ODS_FOCUS;
-    FBox->PaintItem(img, index.row(), Rect(0, 0, img.width(), img.height()), state);
-    p->drawImage(opt.rect.topLeft(), img);
+    FBox->PaintItem(img, index.row(), Rect(0, 0, opt.rect.width(), opt.rect.height()), state);
+    p->drawImage(QPointF(opt.rect.topLeft()), img);
   }
 
   QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
@@ -198,7 +198,7 @@ TRect TCustomComboBox::FieldRect() const {
 
 void TCustomComboBox::Render(QImage& image) {
   Canvas c(&image);
-  const int w = image.width(), h = image.height();
+  const int w = c.Width(), h = c.Height();
   c.Brush.Color = FColor;
   c.FillRect(Rect(0, 0, w, h));
   c.DrawEdge(Rect(0, 0, w, h), EDGE_SUNKEN, BF_RECT);
@@ -219,14 +219,15 @@ void TCustomComboBox::Render(QImage& image) {
 }
 
 QImage TCustomComboBox::Snapshot() {
-  QImage img(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QImage img = MakeSurface(size(), devicePixelRatioF());
   Render(img);
   return img;
 }
 
 QImage TCustomComboBox::PaintListItem(int index, int width, bool selected) {
-  QImage img(std::max(1, width), std::max(1, GetItemHeight(index)), QImage::Format_RGB32);
-  PaintItem(img, index, Rect(0, 0, img.width(), img.height()), selected ? ODS_SELECTED : 0);
+  const QSize size(std::max(1, width), std::max(1, GetItemHeight(index)));
+  QImage img = MakeSurface(size, devicePixelRatioF());
+  PaintItem(img, index, Rect(0, 0, size.width(), size.height()), selected ? ODS_SELECTED : 0);
   return img;
 }
 
@@ -260,10 +261,10 @@ void TCustomComboBox::showPopup() {
 }
 
 void TCustomComboBox::paintEvent(QPaintEvent*) {
-  QImage img(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QImage img = MakeSurface(size(), devicePixelRatioF());
   Render(img);
   QPainter p(this);
-  p.drawImage(0, 0, img);
+  p.drawImage(QPointF(0, 0), img);
 }
 
 }  // namespace tarnick

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "toolkit/Accessible.h"
 
 namespace tarnick {
@@ -187,17 +189,28 @@ void TControl::Paint() {
 void TControl::RenderArea(const QRect& area) {
   const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
   const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
-  if (FSurface.size() != size() || FSurface.format() != format) {
-    FSurface = QImage(size().expandedTo(QSize(1, 1)), format);
+  // Made at the screen's pixel ratio, so text and lines are as sharp as
+  // the platform's own.
+  const qreal ratio = devicePixelRatioF();
+  const QSize logical = size().expandedTo(QSize(1, 1));
+  QRect r = area;
+  if (FSurfaceSize != logical || FSurface.devicePixelRatio() != ratio ||
+      FSurface.format() != format) {
+    // On another screen's ratio nothing of the old surface is kept.
+    if (!FSurface.isNull() && FSurface.devicePixelRatio() != ratio) r = rect();
+    FSurface = MakeSurface(logical, ratio, format);
+    FSurfaceSize = logical;
     FSurface.fill(opaque ? 0xFF000000u : 0u);
     FCanvas.SetTarget(&FSurface);
   }
-  const QRect r = area.intersected(FSurface.rect());
+  r = r.intersected(QRect(QPoint(0, 0), logical));
   if (r.isEmpty()) return;
   if (!opaque) {
-    QPainter p(&FSurface);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(r, Qt::transparent);
+    const QRect d = DeviceRect(r, ratio).intersected(FSurface.rect());
+    for (int y = d.top(); y <= d.bottom(); ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(FSurface.scanLine(y));
+      std::fill(row + d.left(), row + d.left() + d.width(), 0u);
+    }
   }
   FCanvas.ClearClip();
   FCanvas.SetClipRect(TRect::FromQRect(r));
@@ -247,7 +260,7 @@ void TControl::paintEvent(QPaintEvent* e) {
     RenderArea(e->rect());
   }
   QPainter p(this);
-  p.drawImage(e->rect(), FSurface, e->rect());
+  p.drawImage(QPointF(0, 0), FSurface);
 }
 
 void TControl::resizeEvent(QResizeEvent* e) {

@@ -97,7 +97,8 @@ class TControl : public QWidget {
 
   // The canvas of the control's surface; Paint draws on it.
   Canvas& GetCanvas() { return FCanvas; }
-  // What the control shows (the surface), for tests and screenshots.
+  // What the control shows (the surface, made at the device pixel ratio),
+  // for tests and screenshots.
   const QImage& Surface() const { return FSurface; }
   // Paints the whole control now and answers its surface.
   const QImage& Snapshot();
@@ -205,6 +206,7 @@ class TControl : public QWidget {
   bool FInOwnRepaint = false;
   std::string FHint;
   QImage FSurface;
+  QSize FSurfaceSize;
   Canvas FCanvas;
   QRegion FPending;
   int FPaintCount = 0;

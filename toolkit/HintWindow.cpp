@@ -94,8 +94,10 @@ void THintWindow::Paint() {
 
 void THintWindow::Render() {
   const QSize sz = size().expandedTo(QSize(1, 1));
-  if (FSurface.size() != sz) {
-    FSurface = QImage(sz, QImage::Format_RGB32);
+  const qreal ratio = devicePixelRatioF();
+  if (FSurfaceSize != sz || FSurface.devicePixelRatio() != ratio) {
+    FSurface = MakeSurface(sz, ratio);
+    FSurfaceSize = sz;
     FCanvas.SetTarget(&FSurface);
   }
   if (!EraseBackground()) {
@@ -114,10 +116,10 @@ const QImage& THintWindow::Snapshot() {
   return FSurface;
 }
 
-void THintWindow::paintEvent(QPaintEvent* e) {
+void THintWindow::paintEvent(QPaintEvent*) {
   Render();
   QPainter p(this);
-  p.drawImage(e->rect(), FSurface, e->rect());
+  p.drawImage(QPointF(0, 0), FSurface);
 }
 
 }  // namespace tarnick

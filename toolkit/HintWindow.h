@@ -51,6 +51,7 @@ class THintWindow : public QWidget {
   TColor FColor = 0x80FFFF;
   std::string FCaption;
   QImage FSurface;
+  QSize FSurfaceSize;
   QImage FBeneath;
   Canvas FCanvas;
 };

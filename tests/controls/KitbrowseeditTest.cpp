@@ -98,6 +98,41 @@ TEST(KitbrowseeditTest, BrowseClickAsksThePickerAndTakesItsPath) {
   EXPECT_EQ(changes, 1);
 }
 
+// The keys of a drop-down open the picker from the field; the others stay
+// the field's own.
+TEST(KitbrowseeditTest, AltDownAndF4OpenThePicker) {
+  FakePicker picker;
+  picker.answer = "/srv/out";
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool opens;
+  } cases[] = {
+      {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+      {"F4", Qt::Key_F4, Qt::NoModifier, true},
+      {"Down", Qt::Key_Down, Qt::NoModifier, false},
+      {"Return", Qt::Key_Return, Qt::NoModifier, false},
+      {"Alt+F4", Qt::Key_F4, Qt::AltModifier, false},
+  };
+  for (const Case& c : cases) {
+    TKitBrowseEdit e;
+    Form(e);
+    e.SetText("/home");
+    picker.requests.clear();
+    QTest::keyClick(e.Editor(), c.key, c.mods);
+    EXPECT_EQ(picker.requests.size(), c.opens ? 1u : 0u) << c.what;
+    EXPECT_EQ(e.Text(), c.opens ? "/srv/out" : "/home") << c.what;
+  }
+  // Not while the field is disabled.
+  TKitBrowseEdit e;
+  Form(e);
+  e.SetEnabled(false);
+  picker.requests.clear();
+  QTest::keyClick(e.Editor(), Qt::Key_F4);
+  EXPECT_TRUE(picker.requests.empty());
+}
+
 TEST(KitbrowseeditTest, OptionsAndFolders) {
   EXPECT_EQ(
       BrowseFlags(BrowseOption(doAllowEdit) | BrowseOption(doShowFiles) | BrowseOption(doEnableOK)),

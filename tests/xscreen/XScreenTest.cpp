@@ -3,15 +3,23 @@
 // and exposure as the offscreen platform does not have them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -28,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -74,7 +83,9 @@ std::string StartXvfb() {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+    // Twice as wide as the screen the tests see: a screen can shrink to
+    // 1024 x 768 and smaller and grow back (ResizeScreen).
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x768x24", "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -99,6 +110,54 @@ std::string StartXvfb() {
   close(fds[0]);
   if (number.empty()) return {};
   return ":" + number;
+}
+
+// Changes the screen's size as a monitor plugged in or out does (RandR): a
+// mode of that size on the one output, the desktop as large. The modes are
+// made on the test's own connection, which holds them while it lasts.
+bool ResizeScreen(int w, int h) {
+  const Window root = DefaultRootWindow(gDpy);
+  XRRScreenResources* res = XRRGetScreenResources(gDpy, root);
+  if (!res || res->noutput < 1) {
+    if (res) XRRFreeScreenResources(res);
+    return false;
+  }
+  RROutput output = res->outputs[0];
+  XRROutputInfo* info = XRRGetOutputInfo(gDpy, res, output);
+  const RRCrtc crtc = info ? info->crtc : 0;
+  if (info) XRRFreeOutputInfo(info);
+  RRMode mode = 0;
+  for (int i = 0; i < res->nmode; ++i)
+    if (int(res->modes[i].width) == w && int(res->modes[i].height) == h) mode = res->modes[i].id;
+  if (!mode) {
+    std::string name = std::to_string(w) + "x" + std::to_string(h);
+    XRRModeInfo m{};
+    m.width = unsigned(w);
+    m.height = unsigned(h);
+    m.hTotal = unsigned(w);
+    m.vTotal = unsigned(h);
+    m.name = name.data();
+    m.nameLength = unsigned(name.size());
+    mode = XRRCreateMode(gDpy, root, &m);
+    XRRAddOutputMode(gDpy, output, mode);
+  }
+  int sw = 0, sh = 0;
+  {
+    XWindowAttributes a;
+    XGetWindowAttributes(gDpy, root, &a);
+    sw = a.width, sh = a.height;
+  }
+  // The desktop holds the output's picture at every step.
+  const int mmw = w * 254 / 960, mmh = h * 254 / 960;
+  if (w > sw || h > sh) XRRSetScreenSize(gDpy, root, std::max(w, sw), std::max(h, sh), mmw, mmh);
+  const Status set =
+      XRRSetCrtcConfig(gDpy, res, crtc, CurrentTime, 0, 0, mode, RR_Rotate_0, &output, 1);
+  XRRSetScreenSize(gDpy, root, w, h, mmw, mmh);
+  XSync(gDpy, False);
+  XRRFreeScreenResources(res);
+  XWindowAttributes a;
+  XGetWindowAttributes(gDpy, root, &a);
+  return set == RRSetConfigSuccess && a.width == w && a.height == h;
 }
 
 void StopProcess(pid_t& pid) {
@@ -141,9 +200,12 @@ Rgb PixelAt(int x, int y) {
   return {qRed(p), qGreen(p), qBlue(p)};
 }
 
+// The whole screen, as large as it is now.
 void Shot(const QString& name) {
   QDir().mkpath(TARNICK_ARTIFACT_DIR);
-  Grab(0, 0, 1024, 768).save(QString(TARNICK_ARTIFACT_DIR) + "/" + name);
+  XWindowAttributes root;
+  XGetWindowAttributes(gDpy, DefaultRootWindow(gDpy), &root);
+  Grab(0, 0, root.width, root.height).save(QString(TARNICK_ARTIFACT_DIR) + "/" + name);
 }
 
 void MoveTo(int x, int y) {
@@ -264,6 +326,9 @@ class XScreenTest : public testing::Test {
   std::string folder = dir.path().toStdString();
   pid_t app = -1;
   TopLevel main;
+  // Set in the program's environment.
+  std::vector<std::pair<std::string, std::string>> env;
+  bool resized = false;
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -279,11 +344,21 @@ class XScreenTest : public testing::Test {
                 0);
     QDir().mkpath(QString::fromStdString(folder + "/out"));
   }
-  void TearDown() override { StopProcess(app); }
+  void TearDown() override {
+    StopProcess(app);
+    if (resized) ResizeScreen(1024, 768);
+  }
 
-  void WriteSettings(int videoKbps) {
+  // The screen as a monitor of this size shows it; skips the test where
+  // the server cannot change it.
+  bool Resize(int w, int h) {
+    resized = true;
+    return ResizeScreen(w, h);
+  }
+
+  void WriteSettings(int videoKbps, int left = 20, int top = 20) {
     std::ostringstream s;
-    s << "[SET]\nM_LEFT=20\nM_TOP=20\n[SET1]\nC0=1\nC1=15\nC2=" << videoKbps
+    s << "[SET]\nM_LEFT=" << left << "\nM_TOP=" << top << "\n[SET1]\nC0=1\nC1=15\nC2=" << videoKbps
       << "\nC3=3\nC4=64\nC5=1\n[SET2]\nC11=" << folder << "/out\nC12=0\nC13=1\nC14=1\n";
     WriteAll(folder + "/Tarnick.ini", s.str());
   }
@@ -308,6 +383,7 @@ class XScreenTest : public testing::Test {
       unsetenv("LC_ALL");
       setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
       setenv("LANGUAGE", "ja", 1);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       if (chdir(folder.c_str()) != 0) _exit(126);
       std::vector<std::string> all{folder + "/tarnick"};
       all.insert(all.end(), args.begin(), args.end());
@@ -744,6 +820,315 @@ TEST_F(XScreenTest, BatchThroughTheStartButton) {
   EXPECT_NE(ReadAll(folder + "/encoder-runs.log").find("clip.avi"), std::string::npos);
 }
 
+// A stored place off every screen brings the window into view, and the
+// place saved at the end is the one it was shown at.
+TEST_F(XScreenTest, AStoredPlaceOffEveryScreenComesIntoView) {
+  struct Case {
+    int left, top;
+    int x, y;
+  } cases[] = {{3000, 20, 624, 20}, {-1000, -800, 0, 0}};
+  for (const Case& c : cases) {
+    WriteSettings(384, c.left, c.top);
+    Launch();
+    std::optional<TopLevel> w;
+    EXPECT_TRUE(
+        WaitFor([&] { return (w = WindowOfSize(400, 570)) && w->x == c.x && w->y == c.y; }, 5000))
+        << c.left << "," << c.top << " shown at " << (w ? w->x : -1) << "," << (w ? w->y : -1);
+    if (c.left == 3000) Shot("xscreen-place-off-screen.png");
+    main = *w;
+    CloseByButton();
+    EXPECT_EQ(Setting("M_LEFT"), std::to_string(c.x));
+    EXPECT_EQ(Setting("M_TOP"), std::to_string(c.y));
+  }
+}
+
+// The window on a second monitor comes over to the first when the second
+// is unplugged (the desktop shrinks to the first).
+TEST_F(XScreenTest, AWindowOnAMonitorUnpluggedComesBack) {
+  if (!Resize(2048, 768)) GTEST_SKIP() << "the X server cannot change the screen's size";
+  WriteSettings(384, 1300, 100);
+  Launch();
+  ASSERT_EQ(main.x, 1300);
+  ASSERT_EQ(main.y, 100);
+  ASSERT_TRUE(ResizeScreen(1024, 768));
+  std::optional<TopLevel> w;
+  EXPECT_TRUE(
+      WaitFor([&] { return (w = WindowOfSize(400, 570)) && w->x == 624 && w->y == 100; }, 5000))
+      << "at " << (w ? w->x : -1) << "," << (w ? w->y : -1);
+  Shot("xscreen-unplugged-monitor.png");
+  main = *w;
+  CloseByButton();
+  EXPECT_EQ(Setting("M_LEFT"), "624");
+}
+
+// On a 640 x 480 screen the window keeps its title strip on the screen;
+// the keyboard's way to the start buttons brings them up into view, and
+// back to the title buttons brings the window down again.
+TEST_F(XScreenTest, OnASmallScreenTheKeyboardBringsTheStartButtonsIntoView) {
+  if (!Resize(640, 480)) GTEST_SKIP() << "the X server cannot change the screen's size";
+  WriteSettings(384);
+  const std::string source = folder + "/clip.avi";
+  WriteAll(source, std::string(50000, 'v'));
+  Launch({source});
+  ASSERT_EQ(main.y, 20);
+  MoveTo(630, 470);
+  Shot("xscreen-640x480.png");
+  // Button10 at Panel3 (6, 442) + (20, 72), 172 x 40: below the screen.
+  std::optional<TopLevel> w;
+  auto lit = [&] {
+    if (!(w = WindowOfSize(400, 570))) return false;
+    const int top = w->y + 514, h = std::min(40, 480 - top);
+    return h > 0 && YellowIn(X(26), top, 172, h) != 0;
+  };
+  bool reached = false;
+  for (int tabs = 0; tabs < 30 && !reached; ++tabs) {
+    Key(XK_Tab);
+    reached = WaitFor(lit, 100);
+  }
+  Shot("xscreen-640x480-start-button.png");
+  ASSERT_TRUE(reached) << "the start button never came into view";
+  EXPECT_EQ(w->y, 480 - 562);  // the button and a little room above the screen's end
+  // On to the title buttons: the title strip is back at the top.
+  bool back = false;
+  for (int tabs = 0; tabs < 30 && !back; ++tabs) {
+    Key(XK_Tab);
+    back = WaitFor([&] { return (w = WindowOfSize(400, 570)) && w->y == 0; }, 100);
+  }
+  EXPECT_TRUE(back) << "the title strip did not come back";
+  Shot("xscreen-640x480-title-buttons.png");
+}
+
+// With the list empty the drop panel has the keyboard, shows it with a
+// dotted frame, and Return opens the file chooser; in the folder field
+// Alt+Down and F4 open the folder picker.
+TEST_F(XScreenTest, KeysOpenTheChooserAndTheFolderPicker) {
+  WriteSettings(384);
+  Launch();
+  MoveTo(1000, 750);
+  // The drop panel at Panel1 (6, 30) + (6, 8): inside its bevel, at (3, 3),
+  // the frame's dots turn its light grey dark.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return PixelAt(X(12 + 3), Y(38 + 3)) == (Rgb{20, 20, 20});
+      },
+      3000))
+      << PixelAt(X(12 + 3), Y(38 + 3));
+  Shot("xscreen-drop-panel-focus.png");
+  auto dialog = [&]() -> std::optional<TopLevel> {
+    for (const TopLevel& t : TopLevels())
+      if (t.id != main.id && t.w > 300 && t.h > 200) return t;
+    return std::nullopt;
+  };
+  auto opensAndCloses = [&](const char* shot) {
+    std::optional<TopLevel> d;
+    if (!WaitFor([&] { return (d = dialog()).has_value(); }, 10000)) return false;
+    std::this_thread::sleep_for(milliseconds(300));
+    Shot(shot);
+    Key(XK_Escape);
+    return WaitFor([&] { return !dialog().has_value(); }, 5000);
+  };
+  Key(XK_Return);
+  EXPECT_TRUE(opensAndCloses("xscreen-drop-panel-return.png")) << "Return opened no chooser";
+  // The folder field: Panel3 (6, 442) + (54, 8).
+  Click(X(6 + 54 + 40), Y(442 + 8 + 9));
+  Key(XK_F4);
+  EXPECT_TRUE(opensAndCloses("xscreen-folder-f4.png")) << "F4 opened no folder picker";
+  Key(XK_Down, XK_Alt_L);
+  EXPECT_TRUE(opensAndCloses("xscreen-folder-alt-down.png")) << "Alt+Down opened no folder picker";
+}
+
+// A session bus of the test's own; dbus-daemon tells its address.
+struct PrivateBus {
+  pid_t pid = -1;
+  std::string address;
+  PrivateBus() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      const std::string print = "--print-address=" + std::to_string(fds[1]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", print.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char c;
+    const auto end = Clock::now() + milliseconds(10000);
+    while (Clock::now() < end) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      address += c;
+    }
+    close(fds[0]);
+  }
+  ~PrivateBus() { StopProcess(pid); }
+};
+
+// The notification service as the desktop has it, on the test's session
+// bus: every Notify call kept and answered with an id. It answers on a
+// thread of its own, as the test runs no event loop.
+class NotificationService : public QDBusVirtualObject {
+ public:
+  explicit NotificationService(const std::string& address)
+      : FBus(QDBusConnection::connectToBus(QString::fromStdString(address), "notifications")) {
+    moveToThread(&FThread);
+    FThread.start();
+    FServing = FBus.registerVirtualObject("/org/freedesktop/Notifications", this) &&
+               FBus.registerService("org.freedesktop.Notifications");
+  }
+  ~NotificationService() override {
+    FBus.unregisterService("org.freedesktop.Notifications");
+    FBus.unregisterObject("/org/freedesktop/Notifications");
+    QDBusConnection::disconnectFromBus("notifications");
+    FThread.quit();
+    FThread.wait();
+  }
+  bool Serving() const { return FServing; }
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+    if (message.member() != QLatin1String("Notify")) return false;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FCalls.push_back(message.arguments());
+    }
+    bus.send(message.createReply(QVariant::fromValue(1u)));
+    return true;
+  }
+  std::vector<QVariantList> Calls() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FCalls;
+  }
+
+ private:
+  QThread FThread;
+  QDBusConnection FBus;
+  bool FServing = false;
+  std::mutex FMutex;
+  std::vector<QVariantList> FCalls;
+};
+
+// A child process ended with the test, however it ends.
+struct Child {
+  pid_t pid = -1;
+  ~Child() { StopProcess(pid); }
+};
+
+// A batch that ends while the program is behind other windows is told by
+// the desktop's notification service, with its counts; while it runs, the
+// window's title and the launcher entry show its progress.
+TEST_F(XScreenTest, ABatchEndingBehindOtherWindowsIsNotified) {
+  if (std::system("command -v dbus-monitor >/dev/null") != 0) GTEST_SKIP() << "no dbus-monitor";
+  PrivateBus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon to start a session bus";
+  NotificationService notifications(bus.address);
+  ASSERT_TRUE(notifications.Serving());
+  // The launcher entry's signals, as a dock would read them.
+  const std::string updates = folder + "/launcher.log";
+  Child monitor;
+  monitor.pid = fork();
+  if (monitor.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int out = open(updates.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    execlp("dbus-monitor", "dbus-monitor", "--address", bus.address.c_str(),
+           "type='signal',interface='com.canonical.Unity.LauncherEntry'",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  env = {{"DBUS_SESSION_BUS_ADDRESS", bus.address}};
+  WriteSettings(384);
+  std::vector<std::string> sources;
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+    sources.push_back(folder + "/" + name);
+    WriteAll(sources.back(), std::string(50000, 'v'));
+  }
+  ::setenv("FAKE_FFMPEG_WRITE_MS", "1500", 1);
+  ::setenv("FAKE_FFMPEG_FAIL_NAME", "c.avi", 1);
+  Launch(sources);
+  ::unsetenv("FAKE_FFMPEG_WRITE_MS");
+  ::unsetenv("FAKE_FFMPEG_FAIL_NAME");
+  Click(X(26 + 86), Y(514 + 20));
+  std::optional<TopLevel> p;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return (p = WindowOfSize(401, 72)) && PixelAt(p->x + 300, p->y + 8) == Rgb{235, 235, 235};
+      },
+      5000));
+  // The title tells how far the batch is.
+  const Atom name = XInternAtom(gDpy, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(gDpy, "UTF8_STRING", False);
+  auto title = [&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(gDpy, main.id, name, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data)
+      text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
+  };
+  std::string during;
+  EXPECT_TRUE(WaitFor([&] { return (during = title()).find('%') != std::string::npos; }, 5000))
+      << during;
+  // The user turns to another program: the keyboard leaves this one.
+  XSetInputFocus(gDpy, None, RevertToNone, CurrentTime);
+  XSync(gDpy, False);
+  Shot("xscreen-batch-behind.png");
+  // At the end the notification comes first, then the end message (a file
+  // failed), which waits for its OK.
+  EXPECT_TRUE(WaitFor([&] { return !notifications.Calls().empty(); }, 30000)) << "no notification";
+  EXPECT_TRUE(WaitFor([&] { return title() == "Tarnick"; }, 5000)) << title();
+  // The end message's box over the progress window.
+  WaitFor(
+      [&] {
+        for (const TopLevel& t : TopLevels())
+          if (t.id != main.id && t.w != 401 && t.h > 60) return true;
+        return false;
+      },
+      5000);
+  std::this_thread::sleep_for(milliseconds(300));
+  Shot("xscreen-batch-ended-behind.png");
+  const std::vector<QVariantList> calls = notifications.Calls();
+  if (!calls.empty()) {
+    // Application, replaced id, icon, summary, body, actions, hints, timeout.
+    const QVariantList& a = calls.front();
+    ASSERT_EQ(a.size(), 8);
+    EXPECT_EQ(a[0].toString(), "Tarnick");
+    EXPECT_FALSE(a[3].toString().isEmpty());
+    // Two converted, one failed, in that order whatever the language.
+    EXPECT_TRUE(a[4].toString().contains(QRegularExpression("\\b2\\b\\D+\\b1\\b")))
+        << a[4].toString().toStdString();
+    const QVariantMap hints = qdbus_cast<QVariantMap>(a[6].value<QDBusArgument>());
+    EXPECT_EQ(hints.value("desktop-entry").toString(), "jp.example.tarnick.Tarnick");
+  }
+  EXPECT_EQ(calls.size(), 1u);
+
+  StopProcess(monitor.pid);
+  // The launcher entry: the program's own, its bar shown part way while the
+  // batch ran, and taken away at the end.
+  const std::string log = ReadAll(updates);
+  EXPECT_NE(log.find("application://jp.example.tarnick.Tarnick.desktop"), std::string::npos) << log;
+  std::vector<std::string> shown;
+  for (std::size_t at = log.find("\"progress-visible\""); at != std::string::npos;
+       at = log.find("\"progress-visible\"", at + 1)) {
+    const std::size_t value = log.find("boolean ", at);
+    shown.push_back(log.substr(value + 8, log.find('\n', value) - value - 8));
+  }
+  ASSERT_FALSE(shown.empty()) << log;
+  EXPECT_EQ(shown.front(), "true");
+  EXPECT_EQ(shown.back(), "false");
+  EXPECT_NE(log.find("double 0.333"), std::string::npos) << log;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -763,6 +1148,11 @@ int main(int argc, char** argv) {
     StopProcess(gXvfb);
     return 77;
   }
+  // The tests see a screen of 1024 x 768 (RandR; where it cannot be made
+  // smaller the screen stays as wide as it started).
+  ResizeScreen(1024, 768);
+  // The session bus tests' own connection lives in the test process.
+  QCoreApplication qt(argc, argv);
   const int rc = RUN_ALL_TESTS();
   XCloseDisplay(gDpy);
   StopProcess(gXvfb);
