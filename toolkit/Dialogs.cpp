@@ -1,6 +1,7 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -89,8 +90,18 @@ int RealMessageBox(const MessageBoxCall& call) {
         std::min<int>(int(std::count(call.List.begin(), call.List.end(), '\n')) + 2, 12);
     list->setFixedHeight(list->fontMetrics().lineSpacing() * lines +
                          2 * int(list->document()->documentMargin()) + 4);
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-      grid->addWidget(list, grid->rowCount(), 0, 1, grid->columnCount());
+    // Between the text and the buttons: the buttons move down a row.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      const int rows = grid->rowCount();
+      auto* buttons = box.findChild<QDialogButtonBox*>();
+      int row = rows, column = 0, rowSpan = 1, columnSpan = grid->columnCount();
+      if (const int at = buttons ? grid->indexOf(buttons) : -1; at >= 0) {
+        grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        grid->removeWidget(buttons);
+        grid->addWidget(buttons, rows, column, rowSpan, columnSpan);
+      }
+      grid->addWidget(list, row, 0, 1, grid->columnCount());
+    }
   }
   if (Ending()) return RefusalOf(call.Flags);
   OpenBoxes().push_back(&box);
