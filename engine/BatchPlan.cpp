@@ -1,11 +1,13 @@
 #include "engine/BatchPlan.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/CommandLine.h"
 #include "engine/EncoderArguments.h"
+#include "engine/Utf8.h"
 
 namespace tarnick {
 namespace {
@@ -31,12 +33,18 @@ class OutputNames {
                   const FileIdentity& sourceId, const std::string& fingerprint) {
     const std::string sourceKey = sourceId.Key();
     if (auto it = bySource_.find(sourceKey); it != bySource_.end()) return it->second;
-    const std::string base = MakeOutputPath(style_, outputFolder, source);
+    const NameRules rules = files_.NameRulesOf(outputFolder);
+    const std::string made = MakeOutputPath(style_, outputFolder, source);
+    const std::string base = FittedOutputPath(made, rules, 0, style_);
+    // Names compare as the target compares them.
+    auto key = [&](const FileIdentity& id) {
+      return rules.CaseInsensitive ? AsciiLower(id.NameKey()) : id.NameKey();
+    };
     const FileIdentity baseId = files_.Identify(base);
-    if (baseId.SameFileAs(sourceId)) return Give(sourceKey, base, baseId.NameKey());
+    if (baseId.SameFileAs(sourceId)) return Give(sourceKey, base, key(baseId));
     auto inUse = [&](const std::string& path) {
       const FileIdentity id = files_.Identify(path);
-      if (taken_.count(id.NameKey()) != 0) return true;
+      if (taken_.count(key(id)) != 0) return true;
       if (id.Exists()) {
         const std::string key = id.Key();
         if (takenFiles_.count(key) != 0 || (key != sourceKey && sources_.count(key) != 0))
@@ -50,17 +58,17 @@ class OutputNames {
       const std::string side = MakeSideThumbnailPath(style_, path);
       return IsSource(files_.Identify(side)) || !files_.MayTakeName(side, fingerprint);
     };
-    int& next = nextNumber_[baseId.NameKey()];
-    std::string out = next == 0 ? base : NumberedOutputPath(base, next);
+    int& next = nextNumber_[key(baseId)];
+    std::string out = next == 0 ? base : FittedOutputPath(made, rules, next, style_);
     while (inUse(out)) {
       next = next < 2 ? 2 : next + 1;
-      out = NumberedOutputPath(base, next);
+      out = FittedOutputPath(made, rules, next, style_);
     }
     next = next < 2 ? 2 : next + 1;
     const FileIdentity outId = files_.Identify(out);
     // An existing file given under one name is taken under every name.
     if (outId.Exists()) takenFiles_.insert(outId.Key());
-    return Give(sourceKey, out, outId.NameKey());
+    return Give(sourceKey, out, key(outId));
   }
 
  private:
@@ -166,6 +174,38 @@ EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind 
       break;
   }
   return run;
+}
+
+std::string FittedOutputPath(std::string_view outputPath, const NameRules& rules, int n,
+                             PathStyle style) {
+  const std::size_t slash = outputPath.find_last_of(style == PathStyle::Windows ? "\\/" : "/");
+  const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string_view name = outputPath.substr(nameAt);
+  std::string_view ext;
+  const std::string_view extension = OutputContainer().Extension;
+  if (name.size() >= extension.size() && name.substr(name.size() - extension.size()) == extension) {
+    ext = extension;
+    name.remove_suffix(ext.size());
+  }
+  std::string stem(name);
+  if (rules.FatCharacters) {
+    for (char& c : stem)
+      if (static_cast<unsigned char>(c) < 0x20 ||
+          std::string_view(":?*\"<>|\\").find(c) != std::string_view::npos)
+        c = '_';
+    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.pop_back();
+    if (stem.empty()) stem = "_";
+  }
+  const std::string number = n >= 2 ? " (" + std::to_string(n) + ")" : "";
+  // Room for the number and the longer of the two extensions.
+  const std::size_t room = std::max(ext.size(), SideThumbnailExtension.size()) + number.size();
+  if (rules.MaxNameBytes > room && stem.size() > rules.MaxNameBytes - room) {
+    std::size_t cut = rules.MaxNameBytes - room;
+    // Never inside a character: back to the start of the one cut.
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  return std::string(outputPath.substr(0, nameAt)) + stem + number + std::string(ext);
 }
 
 std::string NumberedOutputPath(std::string_view outputPath, int n) {

@@ -42,9 +42,21 @@ struct PublishResult {
   std::string Error;  // the system's words when it failed
 };
 
+// How a folder's file system names files: FAT (the Memory Stick) compares
+// names without letter case and forbids some characters; every file system
+// has a longest name.
+struct NameRules {
+  bool CaseInsensitive = false;
+  bool FatCharacters = false;  // : ? * " < > | \ and control characters
+  std::size_t MaxNameBytes = 255;
+  bool operator==(const NameRules&) const = default;
+};
+
 // What the batch asks of the file system.
 class IFileOps : public IFileIdentity {
  public:
+  // The rules of the file system that holds `folder` (or would, once made).
+  virtual NameRules NameRulesOf(const std::string& /*folder*/) const { return {}; }
   virtual bool Exists(const std::string& path) const = 0;
   // The result is not needed; a file that cannot be deleted stays.
   virtual void Delete(const std::string& path) = 0;
@@ -134,5 +146,13 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
 // "name (n).mp4" for the n-th different source of a batch with one output
 // name.
 std::string NumberedOutputPath(std::string_view outputPath, int n);
+
+// An output path made to follow a folder's rules, numbered when n >= 2:
+// FAT's forbidden characters become '_' and its trailing dots and blanks
+// go (FAT drops them, so two names would be one); the name is shortened,
+// never inside a character, so that it fits with its number and either
+// extension.
+std::string FittedOutputPath(std::string_view outputPath, const NameRules& rules, int n = 0,
+                             PathStyle style = PathStyle::Posix);
 
 }  // namespace tarnick

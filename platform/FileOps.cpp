@@ -1,7 +1,11 @@
 #include "platform/FileOps.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +161,39 @@ std::int64_t FileOps::FileSize(const std::string& path) const {
 
 bool FileOps::IsCompleteMp4(const std::string& path) const {
   return IsCompleteMp4File(path);
+}
+
+NameRules RulesOfFileSystem(long type, unsigned long folderFlags) {
+  NameRules rules;
+  // FAT (the Memory Stick, most sticks and cards) and exFAT: names without
+  // letter case, and its forbidden characters.
+  constexpr long exfat = 0x2011BAB0;
+  if (type == MSDOS_SUPER_MAGIC || type == exfat) {
+    rules.CaseInsensitive = true;
+    rules.FatCharacters = true;
+  }
+  // A folder that says it folds case (ext4's and f2fs's casefold).
+  constexpr unsigned long casefold = 0x40000000;
+  if (folderFlags & casefold) rules.CaseInsensitive = true;
+  return rules;
+}
+
+NameRules FileOps::NameRulesOf(const std::string& folder) const {
+  // The folder may not be made yet: its nearest existing parent's.
+  std::filesystem::path at = folder.empty() ? "." : folder;
+  std::error_code ec;
+  while (!std::filesystem::is_directory(at, ec) && at.has_parent_path() && at.parent_path() != at)
+    at = at.parent_path();
+  struct statfs fs {};
+  if (::statfs(at.c_str(), &fs) != 0) return {};
+  unsigned long flags = 0;
+  const int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0) {
+    int f = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &f) == 0) flags = static_cast<unsigned>(f);
+    ::close(fd);
+  }
+  return RulesOfFileSystem(static_cast<long>(fs.f_type), flags);
 }
 
 std::string FileOps::SourceFingerprint(const std::string& path) const {

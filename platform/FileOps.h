@@ -11,6 +11,10 @@ namespace tarnick {
 
 class PrivateFolder;
 
+// The naming rules of a file system of this type (statfs's f_type) and a
+// folder with these attributes (FS_IOC_GETFLAGS).
+NameRules RulesOfFileSystem(long type, unsigned long folderFlags);
+
 // File operations on the local file system.
 class FileOps : public IFileOps {
  public:
@@ -22,6 +26,7 @@ class FileOps : public IFileOps {
   std::optional<double> Mp4Seconds(const std::string& path) const override;
   bool Mp4HoldsVideo(const std::string& path) const override;
   std::string SourceFingerprint(const std::string& path) const override;
+  NameRules NameRulesOf(const std::string& folder) const override;
   bool MayTakeName(const std::string& path, const std::string& sourceFingerprint) const override;
   std::unique_ptr<IWorkFile> CreateWorkFile(const std::string& finalPath,
                                             std::string& error) override;

@@ -211,6 +211,60 @@ TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
   EXPECT_EQ(plan.Passes[1].SideThumbnail, "/out/holiday (3).jpg");
 }
 
+// The target's rules decide the names before any run: on FAT names that
+// differ in letter case are one, its forbidden characters and trailing dots
+// give way, and on every file system a name fits with its number.
+TEST(BatchPlan, NamesFollowTheTargetsRules) {
+  const NameRules fat{true, true, 255};
+  const std::string n300(300, 'n'), n251(251, 'n'), n247(247, 'n');
+  std::string wide;  // 100 characters of 3 bytes
+  for (int i = 0; i < 100; ++i) wide += "\xE6\x97\xA5";
+  struct Case {
+    const char* name;
+    std::vector<std::string> sources;
+    NameRules rules;
+    std::vector<std::string> outputs;
+  };
+  const std::vector<Case> cases{
+      {"letter case on FAT",
+       {"/a/Clip.avi", "/b/clip.avi"},
+       fat,
+       {"/out/Clip.mp4", "/out/clip (2).mp4"}},
+      {"letter case elsewhere",
+       {"/a/Clip.avi", "/b/clip.avi"},
+       {},
+       {"/out/Clip.mp4", "/out/clip.mp4"}},
+      {"FAT's characters", {"/v/a:b?*|\"<>\\.avi"}, fat, {"/out/a_b_______.mp4"}},
+      {"kept elsewhere", {"/v/a:b?.avi"}, {}, {"/out/a:b?.mp4"}},
+      {"trailing dots and blanks on FAT",
+       {"/v/name. ..avi", "/w/name.avi"},
+       fat,
+       {"/out/name.mp4", "/out/name (2).mp4"}},
+      {"a long name with its number",
+       {"/a/" + n300 + ".avi", "/b/" + n300 + ".avi"},
+       {},
+       {"/out/" + n251 + ".mp4", "/out/" + n247 + " (2).mp4"}},
+      {"never inside a character",
+       {"/a/" + wide + ".avi"},
+       {},
+       {"/out/" + wide.substr(0, 249) + ".mp4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchWorld w;
+    w.settings.SideThumbnail = true;
+    w.sources = c.sources;
+    w.nameRules["/out"] = c.rules;
+    const BatchPlan plan = w.Plan();
+    EXPECT_EQ(Outputs(plan), c.outputs);
+    for (const PlannedPass& p : plan.Passes) {
+      const std::string name = p.SideThumbnail.substr(p.SideThumbnail.rfind('/') + 1);
+      EXPECT_LE(name.size(), 255u);
+      EXPECT_TRUE(IsValidUtf8(name)) << name;
+    }
+  }
+}
+
 TEST(BatchPlan, PreviewOfTheSameNameAsASourceIsNeverMade) {
   BatchWorld w;
   w.sources = {"/opt/t/_thumb.jpg", "/v/a.avi"};

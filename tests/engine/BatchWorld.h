@@ -39,6 +39,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::set<std::string> foreign;                    // files the program did not make (no mark)
   std::map<std::string, std::string> fingerprints;  // a source's, when not its name
   std::map<std::string, std::string> madeFrom;      // an output's source fingerprint
+  std::map<std::string, NameRules> nameRules;       // a folder's, when not the default
   std::map<std::string, std::string> links;         // another name of a file
   std::map<std::string, int> writes;                // how often a run wrote each file
   std::set<std::string> noWorkFile;                 // outputs whose work file cannot be made
@@ -302,6 +303,10 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     auto it = seconds.find(WorkOf(p));
     if (it != seconds.end()) return it->second;
     return 10.0;  // as long as the default probe says its source is
+  }
+  NameRules NameRulesOf(const std::string& folder) const override {
+    auto it = nameRules.find(folder);
+    return it != nameRules.end() ? it->second : NameRules{};
   }
   // A source's content is told by its name here, unless a test says
   // otherwise.

@@ -259,5 +259,21 @@ TEST_F(FileOpsTest, Mp4VideoTrackByItsHandler) {
   EXPECT_FALSE(ops.Mp4HoldsVideo(P("missing.mp4")));
 }
 
+// FAT and exFAT (the Memory Stick) name without letter case and forbid
+// some characters; a casefolded folder only ignores case; others neither.
+TEST(NameRules, FromTheFileSystemAndTheFolder) {
+  const NameRules fat{true, true, 255}, caseless{true, false, 255}, plain{};
+  EXPECT_EQ(RulesOfFileSystem(0x4d44, 0), fat);                // vfat, msdos
+  EXPECT_EQ(RulesOfFileSystem(0x2011BAB0, 0), fat);            // exfat
+  EXPECT_EQ(RulesOfFileSystem(0xEF53, 0x40000000), caseless);  // ext4, casefold
+  EXPECT_EQ(RulesOfFileSystem(0xEF53, 0), plain);
+  EXPECT_EQ(RulesOfFileSystem(0x01021994, 0), plain);  // tmpfs
+  // A folder not made yet is judged by the nearest one that is.
+  QTemporaryDir dir;
+  FileOps ops;
+  EXPECT_EQ(ops.NameRulesOf(dir.path().toStdString() + "/not/made/yet"),
+            ops.NameRulesOf(dir.path().toStdString()));
+}
+
 }  // namespace
 }  // namespace tarnick
