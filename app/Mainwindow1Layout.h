@@ -69,7 +69,7 @@ inline constexpr TText FrameSize2 = {nullptr, "640x480"};
 inline constexpr TText FrameSize3 = {nullptr, "368x208"};
 inline constexpr TText FrameSize4 = {nullptr, "480x272"};
 inline constexpr TText FrameSize5 = {nullptr, "720x480"};
-inline constexpr TText OutputLabel = TARNICK_TEXT("MainWindow", "Folder-");
+inline constexpr TText OutputLabel = TARNICK_TEXT("MainWindow", "Output-");
 // Replaced by the folder itself at its first change.
 inline constexpr TText OutputFolderHint = TARNICK_TEXT("MainWindow", " Output folder");
 inline constexpr TText TwoPassCaption = TARNICK_TEXT("MainWindow", "2-pass encoding (2x time)");

@@ -284,7 +284,7 @@ Please check and try again.</source>
 ご確認の上,もう一度実行して下さい。</translation>
     </message>
     <message>
-        <source>Folder-</source>
+        <source>Output-</source>
         <translation>保存先-</translation>
     </message>
 </context>
