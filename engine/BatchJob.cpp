@@ -1,6 +1,7 @@
 #include "engine/BatchJob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tarnick {
@@ -397,9 +398,14 @@ std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) co
   const std::optional<double> out = (files_.*OutputContainer().PlaySeconds)(work.Path());
   const double source = *probe_->DurationSeconds;
   if (!out || *out >= source / 2 || source - *out < 2) return std::nullopt;
-  char text[96];
-  std::snprintf(text, sizeof text, "%.1f s of %.1f s", *out, source);
-  return std::string(text);
+  // Tenths of a second; a length no source has (a report's 1e308) in
+  // three digits, not three hundred.
+  auto seconds = [](double s) {
+    char text[48];
+    std::snprintf(text, sizeof text, std::fabs(s) < 1e7 ? "%.1f s" : "%.3g s", s);
+    return std::string(text);
+  };
+  return seconds(*out) + " of " + seconds(source);
 }
 
 PassResult BatchJob::Judge(const RunOutcome& run) {

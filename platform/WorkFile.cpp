@@ -219,10 +219,25 @@ std::unique_ptr<WorkFile> WorkFile::Create(const std::string& folder, std::strin
       if (error) *error = std::strerror(errno);
       return nullptr;
     }
+    // Without the lock a clean-up could take the file while it is
+    // written. A folder whose file system gives no locks (NFS without its
+    // lock service) gives none to any name: one attempt, said, and the
+    // file it made removed.
+    int locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR) locked = ::flock(fd, LOCK_EX);
+    if (locked != 0) {
+      const int failure = errno;
+      ::unlink(path.c_str());
+      ::close(fd);
+      if (error)
+        *error =
+            "files cannot be locked in this folder (" + std::string(std::strerror(failure)) + ")";
+      return nullptr;
+    }
     // A clean-up that found the file before this lock may have removed it:
     // then it is another name's turn.
     struct stat st {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
       ::close(fd);
       continue;
     }

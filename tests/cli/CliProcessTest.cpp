@@ -485,6 +485,25 @@ TEST_F(CliProcess, EveryNameReachesTheEncoderWhole) {
   }
 }
 
+// A folder whose file system gives no locks: one attempt at a work file,
+// the cause named, and nothing left behind.
+TEST_F(CliProcess, AFolderWithoutLocksIsNamedAndLeftClean) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a preloaded library must come after the sanitizer's runtime";
+#endif
+  const std::string video = dir_.Write("clip.avi", "video");
+  auto args = Common();
+  args.insert(args.end(), {"--no-thumbnail", video});
+  const std::string preload = std::string(TARNICK_TEST_BIN_DIR) + "/libno_locks.so";
+  ASSERT_TRUE(fs::exists(preload));
+  const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
+  test::CliRun r = Run(args, {"LD_PRELOAD=" + preload}, fakePath);
+  EXPECT_EQ(r.Code, ExitFailed) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("cannot be locked"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(out_ + "/clip.mp4"));
+  EXPECT_EQ(WorkFileIn(out_), "");
+}
+
 TEST_F(CliProcess, OutputWithoutItsIndexIsAFailure) {
   const std::string fakePath = std::string(TARNICK_TEST_BIN_DIR) + ":" + SystemPath();
   const std::string video = dir_.Write("clip.avi", "video");

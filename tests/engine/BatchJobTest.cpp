@@ -487,20 +487,28 @@ TEST(BatchJob, EachSourceIsProbedOnceAndDecidesItsRuns) {
 // unknown length, it is done.
 TEST(BatchJob, OutputFarShorterThanItsSourceFails) {
   BatchWorld w;
-  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/d.avi"};
-  w.seconds = {{"/out/a.mp4", 3.0}, {"/out/b.mp4", 9.2}, {"/out/c.mp4", 3.0}, {"/out/d.mp4", 0.5}};
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/d.avi", "/v/e.avi"};
+  w.seconds = {{"/out/a.mp4", 3.0},
+               {"/out/b.mp4", 9.2},
+               {"/out/c.mp4", 3.0},
+               {"/out/d.mp4", 0.5},
+               {"/out/e.mp4", 10.0}};
   const auto video = w.prober;
   w.prober = [&](const std::string& source) {
     SourceProbe p = video(source);
     if (source == "/v/c.avi") p.DurationSeconds.reset();
-    if (source == "/v/d.avi") p.DurationSeconds = 1.5;  // a short clip may lose a frame
+    if (source == "/v/d.avi") p.DurationSeconds = 1.5;    // a short clip may lose a frame
+    if (source == "/v/e.avi") p.DurationSeconds = 1e308;  // a report's nonsense
     return p;
   };
   BatchResult r = w.RunAll();
   EXPECT_TRUE(r.AnyPassFailed);
-  ASSERT_EQ(w.results.size(), 4u);
+  ASSERT_EQ(w.results.size(), 5u);
   EXPECT_EQ(w.results[0].Failure, PassFailure::ShortOutput);
   EXPECT_EQ(w.results[0].Detail, "3.0 s of 10.0 s");
+  // A number no person reads in full is given in three digits.
+  EXPECT_EQ(w.results[4].Detail, "10.0 s of 1e+308 s");
+  w.results.pop_back();
   EXPECT_FALSE(w.Exists("/out/a.mp4"));
   EXPECT_FALSE(w.Exists("/out/a.jpg"));
   for (int i : {1, 2, 3}) EXPECT_EQ(w.results[i].End, PassEnd::Done) << i;
