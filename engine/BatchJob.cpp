@@ -251,6 +251,7 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
     }
     // The passes of one file write one work file; the first makes it.
     if (pass.Pass == 1 || !work_) {
+      fingerprint_ = files_.SourceFingerprint(pass.Source);
       work_.reset();
       std::string error;
       work_ = files_.CreateWorkFile(pass.Output, error);
@@ -286,6 +287,7 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
       }
     };
     EncoderRun run = RunOf(queue_.Plan(), pass, EncoderRunKind::Conversion);
+    run.SourceFingerprint = fingerprint_;
     run.Probe = *probe_;
     run.Output = work_->Path();
     conversion_ = runner_.Start(run, std::move(callbacks));
@@ -316,6 +318,7 @@ void BatchJob::StartPreview() {
 
 void BatchJob::StartThumbnail(EncoderRunKind kind) {
   EncoderRun run = RunOf(queue_.Plan(), *pass_, kind);
+  run.SourceFingerprint = fingerprint_;
   if (probe_) run.Probe = *probe_;
   auto thumbnail = std::make_shared<Thumbnail>();
   thumbnail->Kind = kind;
@@ -424,7 +427,7 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
     return PassResult::Failed(PassFailure::ShortOutput, *shortBy, run);
   if (pass_->Pass < pass_->Passes) return PassResult::Done(run);
   // The file's last pass ended well: the output takes its name.
-  const PublishResult published = files_.Publish(*work_, pass_->Output, pass_->SourceFingerprint);
+  const PublishResult published = files_.Publish(*work_, pass_->Output, fingerprint_);
   work_.reset();
   if (published.Result == Publication::Published) return PassResult::Done(run);
   return PassResult::Failed(published.Result == Publication::NameTaken

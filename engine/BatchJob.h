@@ -275,6 +275,9 @@ class BatchJob {
   std::vector<std::size_t> file_;  // the passes of the file in progress
   std::size_t nextOfFile_ = 0;
   const PlannedPass* pass_ = nullptr;
+  // What the outputs of the file in progress name their source by
+  // (OutputMark.h), read once, at its first pass.
+  std::string fingerprint_;
   // The probe of the file in progress, once it has answered.
   std::optional<SourceProbe> probe_;
   std::unique_ptr<IEncoderProcess> probing_;

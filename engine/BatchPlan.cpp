@@ -30,7 +30,7 @@ class OutputNames {
   }
 
   std::string For(const std::string& outputFolder, const std::string& source,
-                  const FileIdentity& sourceId, const std::string& fingerprint) {
+                  const FileIdentity& sourceId) {
     const std::string sourceKey = sourceId.Key();
     if (auto it = bySource_.find(sourceKey); it != bySource_.end()) return it->second;
     const NameRules rules = files_.NameRulesOf(outputFolder);
@@ -42,6 +42,16 @@ class OutputNames {
     };
     const FileIdentity baseId = files_.Identify(base);
     if (baseId.SameFileAs(sourceId)) return Give(sourceKey, base, key(baseId));
+    // Most names are free: the source is read for its fingerprint only
+    // when a name is taken, so a batch of many files starts at once.
+    std::optional<std::string> fingerprint;
+    auto mayTake = [&](const std::string& path) {
+      if (files_.MayTakeName(path, {})) return true;
+      if (!fingerprint)
+        fingerprint =
+            sourceId.Kind == FileKind::Regular ? files_.SourceFingerprint(source) : std::string();
+      return files_.MayTakeName(path, *fingerprint);
+    };
     auto inUse = [&](const std::string& path) {
       const FileIdentity id = files_.Identify(path);
       if (taken_.count(key(id)) != 0) return true;
@@ -53,10 +63,10 @@ class OutputNames {
       // A file the program did not make of this source, as it made it,
       // keeps its name, and so does the output whose thumbnail name it
       // bears.
-      if (!files_.MayTakeName(path, fingerprint)) return true;
+      if (!mayTake(path)) return true;
       if (!sideThumbnails_) return false;
       const std::string side = MakeSideThumbnailPath(style_, path);
-      return IsSource(files_.Identify(side)) || !files_.MayTakeName(side, fingerprint);
+      return IsSource(files_.Identify(side)) || !mayTake(side);
     };
     int& next = nextNumber_[key(baseId)];
     std::string out = next == 0 ? base : FittedOutputPath(made, rules, next, style_);
@@ -129,9 +139,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
     const FileIdentity sourceId = files.Identify(source);
     // A folder of the list (a subfolder's own entry) has nothing to convert.
     if (sourceId.Kind == FileKind::Folder) continue;
-    const std::string fingerprint =
-        sourceId.Kind == FileKind::Regular ? files.SourceFingerprint(source) : std::string();
-    const std::string output = names.For(settings.OutputFolder, source, sourceId, fingerprint);
+    const std::string output = names.For(settings.OutputFolder, source, sourceId);
     plan.Outputs[i] = output;
     const FileIdentity outputId = files.Identify(output);
 
@@ -142,7 +150,6 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
       pass.Pass = p;
       pass.Passes = passes;
       pass.Source = source;
-      pass.SourceFingerprint = fingerprint;
       pass.Output = output;
       pass.Refusal = RefusalOf(sourceId, outputId,
                                DescribedLine(RunOf(plan, pass, EncoderRunKind::Conversion), style));
@@ -158,7 +165,6 @@ EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind 
   EncoderRun run;
   run.Kind = kind;
   run.Source = pass.Source;
-  run.SourceFingerprint = pass.SourceFingerprint;
   run.Settings = plan.Settings;
   switch (kind) {
     case EncoderRunKind::PreviewThumbnail:

@@ -83,7 +83,8 @@ class IFileOps : public IFileIdentity {
   // True when a new output of the source with this fingerprint may take
   // this name: nothing stands there, not even a link, or an unchanged
   // output this program made of that source (its sealed mark says so, also
-  // through a link). Nothing else is ever replaced.
+  // through a link). Nothing else is ever replaced. With no fingerprint:
+  // whether nothing stands there.
   virtual bool MayTakeName(const std::string& path, const std::string& sourceFingerprint) const = 0;
   // A new private file the runs write in place of `finalPath` (beside it,
   // or in a short private folder when its path is too long for the
@@ -104,7 +105,6 @@ struct PlannedPass {
   int Pass = 1;
   int Passes = 1;
   std::string Source;
-  std::string SourceFingerprint;  // its mark in the output (OutputMark.h)
   std::string Output;
   // The side thumbnail this pass writes; empty for none.
   std::string SideThumbnail;
