@@ -109,7 +109,8 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
 }
 
 // The bytes that may hold a file's mark, and where they start: an MP4's
-// "moov" box (the comment's data), a JPEG's header segments.
+// "moov" box (the comment's data, after its header: never at 0), a JPEG's
+// header segments (from 0).
 bool MarkBytes(int fd, std::uint64_t length, std::string& bytes, std::uint64_t& from) {
   unsigned char head[2];
   if (::pread(fd, head, 2, 0) != 2) return false;
@@ -403,22 +404,16 @@ bool CarriesProgramMark(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  unsigned char head[2];
-  if (::pread(fd.fd, head, 2, 0) != 2) return false;
-  if (head[0] == 0xFF && head[1] == 0xD8) {
-    // The marks sit in the header segments, in the first few kilobytes.
-    std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 1 << 18), '\0');
-    const ssize_t n = ::pread(fd.fd, bytes.data(), bytes.size(), 0);
-    if (n < 0) return false;
-    bytes.resize(static_cast<std::size_t>(n));
+  std::string bytes;
+  std::uint64_t from = 0;
+  if (!MarkBytes(fd.fd, static_cast<std::uint64_t>(st.st_size), bytes, from)) return false;
+  // A JPEG's mark counts only as a comment segment before the picture.
+  if (from == 0) {
     bool found = false;
     JpegCommentPlace(bytes, &found);
     return found;
   }
-  std::string bytes;
-  std::uint64_t from = 0;
-  return MarkBytes(fd.fd, static_cast<std::uint64_t>(st.st_size), bytes, from) &&
-         bytes.find(ProgramMark) != std::string::npos;
+  return bytes.find(ProgramMark) != std::string::npos;
 }
 
 std::string WithOutputMark(std::string jpeg, const std::string& sourceFingerprint) {
