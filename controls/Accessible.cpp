@@ -1,7 +1,5 @@
 #include "controls/Accessible.h"
 
-#include <QTimer>
-
 #include "controls/Digitbar.h"
 #include "controls/Dxfprogressbar.h"
 #include "controls/Kitbrowseedit.h"
@@ -140,11 +138,8 @@ class TAccessibleBrowseEdit : public TAccessibleControl {
   }
   void doAction(const QString& action) override {
     if (action != pressAction()) return TAccessibleControl::doAction(action);
-    // The picker is modal: it opens after the call has been answered.
     TKitBrowseEdit* edit = Edit();
-    QTimer::singleShot(0, edit, [edit] {
-      if (edit->isEnabled()) edit->DoOnBrowseClick(edit, 0);
-    });
+    LaterIfEnabled(edit, [edit] { edit->DoOnBrowseClick(edit, 0); });
   }
 
  protected:

@@ -79,6 +79,12 @@ QString TAccessibleControl::text(QAccessible::Text t) const {
   }
 }
 
+void TAccessibleControl::LaterIfEnabled(QWidget* control, std::function<void()> act) {
+  QTimer::singleShot(0, control, [control, act = std::move(act)] {
+    if (control->isEnabled()) act();
+  });
+}
+
 void TAccessibleControl::ClickLater(TControl* control) {
   QTimer::singleShot(0, control, [control] { control->PerformClick(); });
 }
@@ -270,11 +276,8 @@ class TAccessibleComboBox : public TAccessibleControl, public QAccessibleValueIn
   }
   void doAction(const QString& action) override {
     if (action != showMenuAction()) return TAccessibleControl::doAction(action);
-    // The list opens after the call has been answered.
     TCustomComboBox* box = Box();
-    QTimer::singleShot(0, box, [box] {
-      if (box->isEnabled()) box->showPopup();
-    });
+    LaterIfEnabled(box, [box] { box->showPopup(); });
   }
 
   QVariant currentValue() const override { return Box()->currentIndex(); }

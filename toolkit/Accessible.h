@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 namespace tarnick {
@@ -45,6 +46,10 @@ class TAccessibleControl : public QAccessibleWidget {
   // message box must not hold the assistive technology's call until the
   // box is closed. A disabled control ignores it then.
   static void ClickLater(TControl* control);
+  // Runs `act` on the control once the current event is done, unless the
+  // control is disabled by then (a modal dialog it opens must not hold the
+  // assistive technology's call).
+  static void LaterIfEnabled(QWidget* control, std::function<void()> act);
 };
 
 // A control whose value lies in a range, read and set as an integer.
