@@ -21,6 +21,7 @@
 #include "controls/Shadolbl.h"
 #include "engine/Exception.h"
 #include "engine/Preset.h"
+#include "support/FileBytes.h"
 #include "support/NoFileOps.h"
 #include "toolkit/AutoLabel.h"
 #include "toolkit/CheckBox.h"
@@ -31,6 +32,8 @@
 
 namespace tarnick {
 namespace {
+
+using testsupport::ReadAll;
 
 TEST(Language, ChosenFromTheMessagesLocaleAsGettextDoes) {
   const struct {
@@ -102,11 +105,6 @@ bool HoldsJapanese(const std::string& text) {
         (ch.unicode() >= 0xFF00 && ch.unicode() <= 0xFFEF))
       return true;
   return false;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Paths : IProgressSource {

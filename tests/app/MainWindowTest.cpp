@@ -32,6 +32,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramPlaces.h"
 #include "platform/TextFile.h"
+#include "support/FileBytes.h"
 #include "support/SharedRuleCases.h"
 #include "toolkit/BevelLine.h"
 #include "toolkit/Button.h"
@@ -45,15 +46,8 @@
 namespace tarnick {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 // A program folder of its own for every test: profile.txt from the data
 // folder unless a test writes another.

@@ -16,18 +16,16 @@
 #include "controls/Pcvfadebutton.h"
 #include "platform/Volumes.h"
 #include "support/FakeEncoder.h"
+#include "support/FileBytes.h"
 #include "toolkit/Dialogs.h"
 
 namespace tarnick {
 namespace {
 
+using testsupport::ReadAll;
+
 namespace fs = std::filesystem;
 using testsupport::FakeEncoderFolder;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The main window in a program folder holding the fake encoder, with
 // folders of the test offered as the mounted volumes.

@@ -14,20 +14,15 @@
 
 #include "app/Mainwindow1.h"
 #include "controls/Pcvfadebutton.h"
+#include "support/FileBytes.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/WinPanel.h"
 
 namespace tarnick {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 // The window on the offscreen platform's one screen (800 x 800).
 class WindowReach : public ::testing::Test {

@@ -22,6 +22,7 @@
 #include "platform/JpegDecode.h"
 #include "platform/WorkFile.h"
 #include "support/FakeEncoder.h"
+#include "support/FileBytes.h"
 #include "support/RealBatch.h"
 
 namespace tarnick {
@@ -126,10 +127,6 @@ TEST_F(BatchProcess, CancelEndsTheFilesThumbnailRunsAndRemovesWhatTheyWrote) {
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.Path("out/a.jpg"))));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.Path("_thumb.jpg"))));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.Path("out/a.mp4"))));
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string Bytes(const std::string& path) {
@@ -274,7 +271,7 @@ TEST_F(BatchProcess, OnlyAnUnchangedOutputOfTheSameSourceIsReplaced) {
   // The user edits the first output in place (the mark comes along).
   std::string edited = first;
   edited[edited.size() / 2] ^= 0x55;
-  WriteBytes(out, edited);
+  testsupport::WriteAll(out, edited);
   w.Sources = {day1};
   ASSERT_FALSE(Run().AnyPassFailed);
   EXPECT_EQ(Bytes(out), edited);
@@ -286,7 +283,7 @@ TEST_F(BatchProcess, OnlyAnUnchangedOutputOfTheSameSourceIsReplaced) {
   const std::size_t at = older.find(std::string(ProgramMark) + " source=");
   ASSERT_NE(at, std::string::npos);
   older.replace(at + ProgramMark.size(), 8 + 32 + 7 + 64, std::string(8 + 32 + 7 + 64, ' '));
-  WriteBytes(old, older);
+  testsupport::WriteAll(old, older);
   EXPECT_TRUE(CarriesProgramMark(old));
   EXPECT_FALSE(files.MayTakeName(old, files.SourceFingerprint(day1)));
   EXPECT_TRUE(files.MayTakeName(f.Path("out/VTS_01_1 (3).mp4"), files.SourceFingerprint(day1)));

@@ -6,16 +6,12 @@
 #include <sstream>
 
 #include "platform/EncoderLog.h"
+#include "support/FileBytes.h"
 
 namespace tarnick {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadAll;
 
 // Text where every byte tells its place, so a shifted tail shows.
 std::string Numbered(std::size_t size) {

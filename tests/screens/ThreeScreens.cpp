@@ -24,6 +24,7 @@
 #include "controls/Pcvfadebutton.h"
 #include "controls/Shadolbl.h"
 #include "engine/BatchJob.h"
+#include "support/FileBytes.h"
 #include "support/NoFileOps.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/WinPanel.h"
@@ -31,10 +32,7 @@
 namespace tarnick {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadAll;
 
 QScreen* ScreenOf(qreal ratio) {
   for (QScreen* s : QGuiApplication::screens())
