@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
-#include <cstdio>
 
 #include "app/Catalogue.h"
 #include "app/EndReport.h"
 #include "engine/Exception.h"
+#include "platform/EncoderLog.h"
 #include "platform/QuitSignals.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
@@ -169,11 +169,11 @@ void TBatchDriver::TellNotConverted() {
   const std::string list = NotConvertedList(FSession->Result(), NativePathStyle);
   // The log keeps the reasons too, also of files that never ran (it is
   // made again when the batch had dropped it).
-  if (!list.empty() && !FLogPath.empty())
-    if (std::FILE* log = std::fopen(FLogPath.c_str(), "a")) {
-      std::fprintf(log, "\n%s\n%s\n", Tr(BatchText::UnsupportedFiles).c_str(), list.c_str());
-      std::fclose(log);
-    }
+  if (!list.empty() && !FLogPath.empty()) {
+    EncoderLogWriter log(FLogPath);
+    log.Add("\n" + Tr(BatchText::UnsupportedFiles) + "\n" + list + "\n");
+    log.Finish();
+  }
   MessageBoxCall call;
   call.Text = Tr(BatchText::UnsupportedFiles);
   call.Caption = ApplicationTitle();
