@@ -214,18 +214,4 @@ std::string FittedOutputPath(std::string_view outputPath, const NameRules& rules
   return std::string(outputPath.substr(0, nameAt)) + stem + number + std::string(ext);
 }
 
-std::string NumberedOutputPath(std::string_view outputPath, int n) {
-  std::string_view stem = outputPath;
-  std::string_view ext;
-  const std::string_view extension = OutputContainer().Extension;
-  if (stem.size() >= extension.size() && stem.substr(stem.size() - extension.size()) == extension) {
-    ext = extension;
-    stem.remove_suffix(ext.size());
-  }
-  std::string out(stem);
-  out += " (" + std::to_string(n) + ")";
-  out += ext;
-  return out;
-}
-
 }  // namespace tarnick

@@ -143,11 +143,8 @@ EncoderRun RunOf(const BatchPlan& plan, const PlannedPass& pass, EncoderRunKind 
 BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const ConversionSettings& settings,
                         const std::string& scratchFolder, const IFileOps& files, PathStyle style);
 
-// "name (n).mp4" for the n-th different source of a batch with one output
-// name.
-std::string NumberedOutputPath(std::string_view outputPath, int n);
-
-// An output path made to follow a folder's rules, numbered when n >= 2:
+// An output path made to follow a folder's rules, numbered when n >= 2
+// ("name (n).mp4", for the n-th different source with one output name):
 // FAT's forbidden characters become '_' and its trailing dots and blanks
 // go (FAT drops them, so two names would be one); the name is shortened,
 // never inside a character, so that it fits with its number and either

@@ -32,9 +32,9 @@ BatchWorld WindowsWorld() {
 }
 
 TEST(BatchPlan, NumberedOutputPath) {
-  EXPECT_EQ(NumberedOutputPath("D:\\out\\a.mp4", 2), "D:\\out\\a (2).mp4");
-  EXPECT_EQ(NumberedOutputPath("/o/a.b.mp4", 12), "/o/a.b (12).mp4");
-  EXPECT_EQ(NumberedOutputPath("/o/a", 2), "/o/a (2)");
+  EXPECT_EQ(FittedOutputPath("D:\\out\\a.mp4", {}, 2, PathStyle::Windows), "D:\\out\\a (2).mp4");
+  EXPECT_EQ(FittedOutputPath("/o/a.b.mp4", {}, 12), "/o/a.b (12).mp4");
+  EXPECT_EQ(FittedOutputPath("/o/a", {}, 2), "/o/a (2)");
 }
 
 TEST(BatchPlan, LaterSourceWithTheSameOutputNameIsNumberedWithItsThumbnail) {
