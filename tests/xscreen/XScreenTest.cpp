@@ -398,9 +398,11 @@ class XScreenTest : public testing::Test {
     ASSERT_TRUE(WaitFor([&] { return (w = WindowOfSize(400, 570)).has_value(); }, 20000))
         << "the main window never showed";
     main = *w;
-    // Painted: the white body inside the grey frame.
+    // Painted: the white body inside the grey frame, where the window is
+    // by then (a slow start maps it before it takes its place).
     ASSERT_TRUE(WaitFor(
         [&] {
+          if (auto now = WindowOfSize(400, 570)) main = *now;
           return PixelAt(main.x + 3, main.y + 300) == Rgb{255, 255, 255};
         },
         10000));
