@@ -69,14 +69,25 @@ std::string FailureWords(const PassResult& r) {
 }
 
 // Not one skipped for what it is (no video) or as up to date, nor a
-// cancelled one: those are no fault to report.
+// cancelled one: those are no fault to report. One converted from a damaged
+// source is, so its user can look at what it holds.
 bool Listed(const FileOutcome& f) {
-  return f.Verdict == FileVerdict::Failed || f.Verdict == FileVerdict::Refused;
+  return f.Verdict == FileVerdict::Failed || f.Verdict == FileVerdict::Refused ||
+         f.Verdict == FileVerdict::Damaged;
 }
 
 }  // namespace
 
 std::string ReasonText(const FileOutcome& file) {
+  if (file.Result && file.Result->Damage) {
+    const SourceDamage& d = *file.Result->Damage;
+    if (d.EndsAt)
+      return Filled(
+          Tr(TARNICK_TEXT("EndReport", "converted from a damaged source: it ends at %1 of %2")),
+          {SecondsText(*d.EndsAt), SecondsText(d.Of)});
+    return Tr(
+        TARNICK_TEXT("EndReport", "converted from a damaged source: parts of it do not decode"));
+  }
   if (file.Result) return FailureWords(*file.Result);
   return Tr(TARNICK_TEXT("EndReport", "not converted"));
 }

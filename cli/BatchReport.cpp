@@ -116,6 +116,8 @@ std::string BatchReport::FileEvent(const char* name, int index) const {
       Put(o, "log", r.LogPath);
   } else if (r.Verdict == FileVerdict::Skipped) {
     Put(o, "reason", r.Reason);
+  } else if (r.Verdict == FileVerdict::Damaged) {
+    Put(o, "damaged", r.Reason);
   }
   return Line(o);
 }
@@ -213,6 +215,7 @@ const char* BatchReport::Record(int index, const PassResult& result) {
   if (f.Verdict != FileVerdict::Pending) return nullptr;
   switch (verdict) {
     case FileVerdict::Converted:
+    case FileVerdict::Damaged:
       return nullptr;  // told once its last pass is done
     case FileVerdict::Cancelled:
       f.Verdict = verdict;
@@ -253,7 +256,11 @@ void BatchReport::RunEnded(int index, const PassResult& result) {
   } else {
     state = "done in " + took;
     if (f.Verdict == FileVerdict::Pending && r.Pass == passes_) {
-      f.Verdict = FileVerdict::Converted;
+      f.Verdict = VerdictOf(result);
+      if (result.Damage) {
+        f.Reason = DamageText(*result.Damage);
+        state += "; " + f.Reason;
+      }
       event = "file-done";
     }
   }
@@ -330,6 +337,7 @@ void BatchReport::Summary(const SessionResult& result, int exitCode) {
                 {"failed", c.Failed + c.Refused + c.Missing},
                 {"skipped", c.Skipped},
                 {"cancelled", c.Cancelled},
+                {"damaged", c.Damaged},
                 {"seconds", Seconds(elapsed)},
                 {"exit", exitCode},
                 {"logs", [&] {

@@ -159,6 +159,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   input.ScratchFolder = env.Places.ScratchFolder;
   input.EncoderFolder = env.Places.EncoderFolder;
   input.MissingPaths = std::move(intake.Missing);
+  input.Named = std::move(intake.Named);
   if (options.DryRun)
     return PrintDryRun(input, env.Out, env.Err,
                        options.DryRunDescribed ? DryRunStyle::Described : DryRunStyle::Adapted);

@@ -46,6 +46,7 @@ std::string SummaryLine(const BatchCounts& c) {
   std::string line = std::to_string(c.Converted) + " converted, " +
                      std::to_string(c.Failed + c.Refused + c.Missing) + " failed, " +
                      std::to_string(c.Skipped) + " skipped";
+  if (c.Damaged > 0) line += ", " + std::to_string(c.Damaged) + " converted from a damaged source";
   if (c.Cancelled > 0) line += ", " + std::to_string(c.Cancelled) + " cancelled";
   return line;
 }
@@ -88,6 +89,8 @@ int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
   session.Settings = input.Settings;
   // The console shows no picture: no preview is made.
   session.MissingPaths = input.MissingPaths;
+  for (std::size_t i = 0; i < input.Sources.size(); ++i)
+    if (input.Named.count(input.Sources[i])) session.Named.insert(static_cast<int>(i));
   session.Jobs = options.Jobs;
   session.Logs = options.Verbose ? LogPolicy::KeepAll : LogPolicy::KeepFailed;
   FileOps files;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ConsoleBatchInput {
   std::string EncoderFolder;  // looked in before PATH; empty: PATH only
   // Paths that named nothing to convert: each counts as a failed file.
   std::vector<std::string> MissingPaths;
+  // Sources named as files: one of them not converted fails the batch.
+  std::set<std::string> Named;
 };
 
 // How the console batch runs and reports.

@@ -49,6 +49,8 @@ IntakeResult TakePaths(const std::vector<std::string>& paths) {
     if (host.Last() == EntryKind::None ||
         (host.Last() == EntryKind::File && host.SourceCount() == before))
       result.Missing.push_back(path);
+    else if (host.Last() == EntryKind::File)
+      result.Named.insert(host.List().back());
   }
   result.Sources = std::move(host.List());
   SortSourcePaths(result.Sources);

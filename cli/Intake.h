@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@ struct IntakeResult {
   std::vector<std::string> Sources;  // the source list, sorted
   // Paths that named no entry (nothing there, or "/"), in the order given.
   std::vector<std::string> Missing;
+  // Sources named as files (not found in a folder), as they are in Sources.
+  std::set<std::string> Named;
 };
 
 // Takes every path as a drop or a window argument is taken: a file as

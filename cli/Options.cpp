@@ -342,8 +342,8 @@ std::string UsageText() {
   }
   text +=
       "\n"
-      "Exit codes: 0 all converted, 1 a file failed, 2 bad usage, 3 no PSP found,\n"
-      "130 interrupted.\n";
+      "Exit codes: 0 all converted, 1 a file failed or came from a damaged source,\n"
+      "2 bad usage, 3 no PSP found, 130 interrupted.\n";
   return text;
 }
 

@@ -78,6 +78,11 @@ std::string ConsoleSayingText(const Saying& s) {
   return std::string();
 }
 
+std::string DamageText(const SourceDamage& damage) {
+  if (damage.EndsAt) return "damaged source: it ends at " + SecondsOf(damage);
+  return "damaged source: parts of it do not decode";
+}
+
 std::string LeftOutText(LeftOut why) {
   switch (why) {
     case LeftOut::OutputNewer:

@@ -14,6 +14,8 @@ std::string RefusalText(PassRefusal why);
 // A pass that did not end well (the encoder's own last meaningful line
 // where it ended with an error).
 std::string FailureText(const PassResult& result);
+// A file converted from a damaged source: where it ends or fails.
+std::string DamageText(const SourceDamage& damage);
 // A file left out before the batch.
 std::string LeftOutText(LeftOut why);
 // What the engine and the platform layer say (installed as the engine's

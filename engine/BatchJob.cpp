@@ -393,22 +393,24 @@ void BatchJob::PreviewLook() {
   TryEndPass();
 }
 
-// A whole MP4 that holds less than half of its source, and two seconds
-// less at that, was cut short all the same (an encoder that stopped early
-// but ended well).
-std::optional<std::string> BatchJob::ShortOutputDetail(const IWorkFile& work) const {
+std::string SecondsText(double seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, std::fabs(seconds) < 1e7 ? "%.1f s" : "%.3g s", seconds);
+  return text;
+}
+
+std::string SecondsOf(const SourceDamage& damage) {
+  return SecondsText(damage.EndsAt.value_or(damage.Of)) + " of " + SecondsText(damage.Of);
+}
+
+// A whole MP4 shorter than its source by more than a fiftieth of it, and
+// a second at that (a frame's or a sound block's rounding is not).
+std::optional<SourceDamage> BatchJob::ShortBy(const IWorkFile& work) const {
   if (!probe_ || !probe_->DurationSeconds) return std::nullopt;
   const std::optional<double> out = (files_.*OutputContainer().PlaySeconds)(work.Path());
   const double source = *probe_->DurationSeconds;
-  if (!out || *out >= source / 2 || source - *out < 2) return std::nullopt;
-  // Tenths of a second; a length no source has (a report's 1e308) in
-  // three digits, not three hundred.
-  auto seconds = [](double s) {
-    char text[48];
-    std::snprintf(text, sizeof text, std::fabs(s) < 1e7 ? "%.1f s" : "%.3g s", s);
-    return std::string(text);
-  };
-  return seconds(*out) + " of " + seconds(source);
+  if (!out || source - *out <= std::max(source / 50, 1.0)) return std::nullopt;
+  return SourceDamage{*out, source};
 }
 
 PassResult BatchJob::Judge(const RunOutcome& run) {
@@ -423,13 +425,19 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
   // A source whose picture was lost on the way gives sound alone.
   if (!(files_.*container.HoldsVideo)(work_->Path()))
     return PassResult::Failed(PassFailure::NoVideoOutput, {}, run);
-  if (auto shortBy = ShortOutputDetail(*work_))
-    return PassResult::Failed(PassFailure::ShortOutput, *shortBy, run);
-  if (pass_->Pass < pass_->Passes) return PassResult::Done(run);
+  // A short output is the source's fault only when the encoder said the
+  // source is damaged; else the run stopped early.
+  std::optional<SourceDamage> damage = ShortBy(*work_);
+  if (damage && !run.SourceDamaged)
+    return PassResult::Failed(PassFailure::ShortOutput, SecondsOf(*damage), run);
+  if (!damage && run.SourceDamaged)
+    damage = SourceDamage{std::nullopt, probe_ ? probe_->DurationSeconds.value_or(0) : 0};
+  const PassResult done = damage ? PassResult::DoneDamaged(run, *damage) : PassResult::Done(run);
+  if (pass_->Pass < pass_->Passes) return done;
   // The file's last pass ended well: the output takes its name.
   const PublishResult published = files_.Publish(*work_, pass_->Output, fingerprint_);
   work_.reset();
-  if (published.Result == Publication::Published) return PassResult::Done(run);
+  if (published.Result == Publication::Published) return done;
   return PassResult::Failed(published.Result == Publication::NameTaken
                                 ? PassFailure::OutputNameTaken
                                 : PassFailure::WriteError,

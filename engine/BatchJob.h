@@ -34,6 +34,8 @@ struct RunOutcome {
   std::uint64_t LogStart = 0;
   // The encoder's last meaningful line (LastMeaningfulLine), why it failed.
   std::string LastWords;
+  // The encoder said its source is damaged (TellsDamagedSource).
+  bool SourceDamaged = false;
 };
 
 // What a conversion run has done so far, as far as the encoder tells.
@@ -101,6 +103,22 @@ enum class PassFailure {
   Unexpected         // a step of the pass failed
 };
 
+// A source that is damaged, as its conversion showed: it ends at `EndsAt`
+// seconds though it says it lasts `Of`, or (no `EndsAt`) it lasts as long
+// as it says but parts of it did not decode. The encoder does not tell
+// when in the source it met an error, only that it did.
+struct SourceDamage {
+  std::optional<double> EndsAt;
+  double Of = 0;
+  bool operator==(const SourceDamage&) const = default;
+};
+
+// Seconds as a person reads them: "16.4 s"; a length no source has (a
+// report's 1e308) in three digits, not three hundred.
+std::string SecondsText(double seconds);
+// "16.4 s of 30.0 s": where a source that ends early ends.
+std::string SecondsOf(const SourceDamage& damage);
+
 struct PassResult {
   PassEnd End = PassEnd::Done;
   PassFailure Failure = PassFailure::None;
@@ -110,18 +128,23 @@ struct PassResult {
   // encoder's last meaningful line for ExitCode, the two lengths for
   // ShortOutput.
   std::string Detail;
+  // Done, but from a damaged source: the output holds what it gave.
+  std::optional<SourceDamage> Damage;
 
   static PassResult Done(const RunOutcome& run) {
-    return {PassEnd::Done, PassFailure::None, {}, run, {}};
+    return {PassEnd::Done, PassFailure::None, {}, run, {}, {}};
+  }
+  static PassResult DoneDamaged(const RunOutcome& run, SourceDamage damage) {
+    return {PassEnd::Done, PassFailure::None, {}, run, {}, damage};
   }
   static PassResult Refused(PassRefusal why) {
-    return {PassEnd::Refused, PassFailure::Refused, why, {}, {}};
+    return {PassEnd::Refused, PassFailure::Refused, why, {}, {}, {}};
   }
   static PassResult Failed(PassFailure why, std::string detail = {}, const RunOutcome& run = {}) {
-    return {PassEnd::Failed, why, {}, run, std::move(detail)};
+    return {PassEnd::Failed, why, {}, run, std::move(detail), {}};
   }
   static PassResult Cancelled(const RunOutcome& run = {}) {
-    return {PassEnd::Cancelled, PassFailure::None, {}, run, {}};
+    return {PassEnd::Cancelled, PassFailure::None, {}, run, {}, {}};
   }
 };
 
@@ -253,7 +276,8 @@ class BatchJob {
   void PreviewLook();
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
-  std::optional<std::string> ShortOutputDetail(const IWorkFile& work) const;
+  // The output's length against its source's: none when it is whole.
+  std::optional<SourceDamage> ShortBy(const IWorkFile& work) const;
   void StartPreview();
   void StartThumbnail(EncoderRunKind kind);
   void EndThumbnails(bool dropWhatTheyWrote);

@@ -8,7 +8,7 @@ namespace tarnick {
 FileVerdict VerdictOf(const PassResult& r) {
   switch (r.End) {
     case PassEnd::Done:
-      return FileVerdict::Converted;
+      return r.Damage ? FileVerdict::Damaged : FileVerdict::Converted;
     case PassEnd::Cancelled:
       return FileVerdict::Cancelled;
     case PassEnd::Refused:
@@ -20,8 +20,12 @@ FileVerdict VerdictOf(const PassResult& r) {
 }
 
 bool SessionResult::Succeeded() const {
-  return (End == BatchEnd::Completed || End == BatchEnd::NothingToDo) && Counts.Failed == 0 &&
-         Counts.Refused == 0 && Counts.Cancelled == 0 && Counts.Missing == 0;
+  if (!(End == BatchEnd::Completed || End == BatchEnd::NothingToDo) || Counts.Failed != 0 ||
+      Counts.Refused != 0 || Counts.Cancelled != 0 || Counts.Missing != 0 || Counts.Damaged != 0)
+    return false;
+  return std::none_of(Files.begin(), Files.end(), [](const FileOutcome& f) {
+    return f.Named && f.Verdict == FileVerdict::Skipped && f.LeftOutBy == LeftOut::None;
+  });
 }
 
 bool SessionResult::AnyNotConverted() const {
@@ -83,6 +87,7 @@ BatchSession::BatchSession(SessionInput input, RunnerFactory makeRunner, ITimers
   for (std::size_t i = 0; i < input.Sources.size(); ++i) {
     result_.Files[i].Source = input.Sources[i];
     result_.Files[i].Output = Plan().Outputs[i];
+    result_.Files[i].Named = input.Named.count(static_cast<int>(i)) > 0;
   }
 }
 
@@ -160,7 +165,8 @@ void BatchSession::Ended(const PlannedPass& pass, const PassResult& result) {
   // A file is converted when its last pass is; any pass that does not end
   // well decides it.
   const FileVerdict verdict = VerdictOf(result);
-  if (verdict != FileVerdict::Converted || pass.Pass == pass.Passes) {
+  const bool done = verdict == FileVerdict::Converted || verdict == FileVerdict::Damaged;
+  if (!done || pass.Pass == pass.Passes) {
     f.Verdict = verdict;
     if (verdict != FileVerdict::Converted) f.Result = result;
   }
@@ -192,7 +198,7 @@ void BatchSession::Finish() {
   const FileVerdict unreached =
       result_.End == BatchEnd::Cancelled ? FileVerdict::Cancelled : FileVerdict::Failed;
   BatchCounts& c = result_.Counts;
-  c = BatchCounts{0, 0, 0, 0, 0, c.Missing};
+  c = BatchCounts{0, 0, 0, 0, 0, c.Missing, 0};
   std::set<std::string> failedLogs;
   for (FileOutcome& f : result_.Files) {
     // A folder entry of the list is nothing to convert.
@@ -201,6 +207,9 @@ void BatchSession::Finish() {
     switch (f.Verdict) {
       case FileVerdict::Converted:
         ++c.Converted;
+        break;
+      case FileVerdict::Damaged:
+        ++c.Damaged;
         break;
       case FileVerdict::Failed:
         ++c.Failed;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace tarnick {
 enum class FileVerdict {
   Pending,    // not reached (yet)
   Converted,  // its output took its name
+  Damaged,    // converted, but its source is damaged: the output holds what it gave
   Failed,     // a run or a step of it failed, or the batch failed before it
   Refused,    // not run: its line, its output or the file itself forbids it
   Skipped,    // not run for what it is (no video) or left out (output up to date)
@@ -32,6 +34,9 @@ struct FileOutcome {
   std::optional<PassResult> Result;
   LeftOut LeftOutBy = LeftOut::None;
   int PassesRun = 0;  // conversion runs that ended by themselves
+  // Named by the user itself, not found in a folder: one that has no video
+  // is not converted as asked.
+  bool Named = false;
 };
 
 struct BatchCounts {
@@ -41,6 +46,7 @@ struct BatchCounts {
   int Skipped = 0;
   int Cancelled = 0;
   int Missing = 0;  // paths that named nothing to convert
+  int Damaged = 0;  // converted from a damaged source
   bool operator==(const BatchCounts&) const = default;
 };
 
@@ -56,8 +62,9 @@ struct SessionResult {
   std::string OutputFolder;  // NoOutputFolder: the folder that could not be made
   int PassesRun = 0;
 
-  // Every file converted or skipped for what it is, and the batch ran to
-  // its end.
+  // Every file converted from a whole source, or skipped for what it is
+  // (one the user named only when it was left out as asked), and the batch
+  // ran to its end.
   bool Succeeded() const;
   // A file was not converted for a reason other than a cancel: the
   // window's end message is due.
@@ -83,6 +90,9 @@ struct SessionInput {
   ConversionSettings Settings;
   std::string ScratchFolder;  // where the preview is written; empty: none
   std::vector<std::string> MissingPaths;
+  // Indexes of Sources the user named itself (the rest were found in
+  // folders).
+  std::set<int> Named;
   int Jobs = 1;
   LogPolicy Logs = LogPolicy::KeepFailed;
 };

@@ -104,4 +104,42 @@ std::string LastMeaningfulLine(std::string_view messages) {
   return lines.empty() ? std::string() : std::string(lines.back());
 }
 
+bool TellsDamagedSource(std::string_view line) {
+  // Indented lines and the files' descriptions carry tags and names, which
+  // can hold any words.
+  if (line.empty() || IsNoMessage(line)) return false;
+  const Said said = Split(line);
+  if (said.Component.empty()) {
+    // ffmpeg's own lines, whole: "NAME: corrupt input packet in stream 0",
+    // "Error while decoding stream #0:0: ...".
+    if (StartsWith(said.Text, "Error while decoding stream #")) return true;
+    for (std::string_view tail :
+         {": corrupt input packet in stream ", ": corrupt decoded frame in stream "}) {
+      const auto at = said.Text.rfind(tail);
+      if (at == std::string_view::npos) continue;
+      const std::string_view number = said.Text.substr(at + tail.size());
+      if (!number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos)
+        return true;
+    }
+    return false;
+  }
+  // The encoders and the muxer speak of what they write.
+  for (std::string_view writer : {"libx264", "libxvid", "MPEG4 encoder", "mp4"})
+    if (said.Component == writer) return false;
+  static constexpr std::array<std::string_view, 10> signs{
+      "partial file",
+      "File ended prematurely",
+      "Packet corrupt",
+      "error while decoding",
+      "concealing ",
+      "Invalid NAL unit size",
+      "Truncating packet",
+      "Invalid data found when processing input",
+      "missing picture in access unit",
+      "decode_slice_header error"};
+  for (std::string_view sign : signs)
+    if (said.Text.find(sign) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace tarnick

@@ -13,4 +13,11 @@ namespace tarnick {
 // description of the streams; empty when there is none either.
 std::string LastMeaningfulLine(std::string_view messages);
 
+// Whether one line of an encoder's messages says that its source is
+// damaged: its file ends before its own index or header says ("partial
+// file", "File ended prematurely"), or its packets or pictures do not
+// decode ("corrupt input packet", "error while decoding MB ..."). Words of
+// the encoders and the output file say nothing of the source.
+bool TellsDamagedSource(std::string_view line);
+
 }  // namespace tarnick

@@ -106,6 +106,14 @@ Looked in: %1</source>
         <source>an error of unknown cause occurred</source>
         <translation>原因不明のエラーが発生しました</translation>
     </message>
+    <message>
+        <source>converted from a damaged source: it ends at %1 of %2</source>
+        <translation>壊れたファイルから変換しました: %2 のうち %1 で終わっています</translation>
+    </message>
+    <message>
+        <source>converted from a damaged source: parts of it do not decode</source>
+        <translation>壊れたファイルから変換しました: 一部が読み取れません</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

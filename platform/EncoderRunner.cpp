@@ -203,6 +203,33 @@ std::uint64_t LogTheLine(const std::string& logPath, const std::vector<std::stri
   return static_cast<std::uint64_t>(log.size());
 }
 
+// Reads the encoder's messages line by line as they come for one that
+// says its source is damaged.
+class DamageWatch {
+ public:
+  void Feed(std::string_view bytes) {
+    if (seen_) return;
+    for (char c : bytes) {
+      if (c != '\n' && c != '\r') {
+        // A line longer than any message is not one.
+        if (line_.size() < 4096) line_ += c;
+        continue;
+      }
+      if (TellsDamagedSource(line_)) {
+        seen_ = true;
+        line_.clear();
+        return;
+      }
+      line_.clear();
+    }
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::string line_;
+  bool seen_ = false;
+};
+
 }  // namespace
 
 RunPlaces EncoderRunner::PlacesFor(const EncoderRun& run,
@@ -282,15 +309,18 @@ void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::s
   // tail however much the encoder writes.
   auto writer = std::make_shared<EncoderLogWriter>(logPath_);
   p->setReadChannel(QProcess::StandardError);
-  auto drain = [p, writer] {
+  std::shared_ptr<ProgressReport> report;
+  if (!places.ProgressPath.empty()) report = std::make_shared<ProgressReport>(places.ProgressPath);
+  auto damage = std::make_shared<DamageWatch>();
+  auto drain = [p, writer, damage] {
     const QByteArray bytes = p->readAllStandardError();
-    writer->Add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    writer->Add(text);
+    damage->Feed(text);
   };
   QObject::connect(p, &QProcess::readyReadStandardError, p, drain);
 
   QTimer* poll = nullptr;
-  std::shared_ptr<ProgressReport> report;
-  if (!places.ProgressPath.empty()) report = std::make_shared<ProgressReport>(places.ProgressPath);
   // The source's length comes with the encoder's first messages: no probe
   // has to run before the encode.
   auto duration = std::make_shared<LogDuration>(logPath_, logStart);
@@ -317,7 +347,7 @@ void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::s
 
   const std::string logPath = logPath_;
   QObject::connect(p, &QProcess::finished, p,
-                   [end, drain, writer, logPath, logStart, passLogDir, poll, tell](
+                   [end, drain, writer, damage, logPath, logStart, passLogDir, poll, tell](
                        int code, QProcess::ExitStatus status) mutable {
                      drain();
                      writer->Finish();
@@ -330,6 +360,7 @@ void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::s
                      o.LogStart = logStart;
                      if (o.NormalExit && code != 0)
                        o.LastWords = LastMeaningfulLine(ReadLogTail(logPath, logStart, 64 << 10));
+                     o.SourceDamaged = damage->Seen();
                      passLogDir.reset();
                      end(o);
                    });

@@ -458,7 +458,7 @@ TEST(EndMessage, NamesEachFileWithItsReasonAndOffersTheFolder) {
   const std::string good = enc.MakeFile("a.avi"), bad = enc.MakeFile("b.avi");
   const std::string pipe = enc.Path("c.avi");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  ScopedEnv words("FAKE_FFMPEG_STDERR", "b.avi: Invalid data found when processing input");
+  ScopedEnv words("FAKE_FFMPEG_STDERR", "b.avi: Permission denied");
   ScopedEnv fail("FAKE_FFMPEG_FAIL_NAME", "b.avi");
   TBatchDriver driver;
   std::vector<std::string> opened;

@@ -32,6 +32,7 @@ class WorldRunner : public IEncoderRunner {
 
 struct SessionWorld : BatchWorld {
   std::vector<std::string> missingPaths;
+  std::set<int> named;
   int jobs = 1;
   LogPolicy logs = LogPolicy::KeepFailed;
   std::unique_ptr<BatchSession> session;
@@ -43,6 +44,7 @@ struct SessionWorld : BatchWorld {
     in.Settings = settings;
     in.ScratchFolder = scratch;
     in.MissingPaths = missingPaths;
+    in.Named = named;
     in.Jobs = jobs;
     in.Logs = logs;
     session = std::make_unique<BatchSession>(
@@ -135,6 +137,72 @@ TEST(BatchSession, AllConvertedOrSkippedForWhatTheyAreSucceeds) {
   EXPECT_EQ(w.files.count("/logs/job-1.log"), 0u);
   // The window's message still names a file it could not convert.
   EXPECT_TRUE(r.AnyNotConverted());
+}
+
+// The output must last as long as its source, within a fiftieth of it or
+// a second. When the encoder said the source is damaged, the output keeps
+// what it gave and the file is counted apart; else a short one failed.
+TEST(BatchSession, AShortOutputIsTheDamagedSourcesOrAFailure) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/d.avi", "/v/e.avi"};
+  w.seconds = {{"/out/a.mp4", 6.0},
+               {"/out/b.mp4", 6.0},
+               {"/out/c.mp4", 10.0},
+               {"/out/d.mp4", 8.5},
+               {"/out/e.mp4", 9.0}};
+  w.encoder = [&w](const EncoderRun& r) {
+    w.files.insert(r.Output);
+    ++w.writes[r.Output];
+    RunOutcome o{true, true, 0};
+    // It ends early, or decodes with errors.
+    o.SourceDamaged = r.Source == "/v/a.avi" || r.Source == "/v/c.avi";
+    return o;
+  };
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(w.Verdicts(),
+            (std::vector<V>{V::Damaged, V::Failed, V::Damaged, V::Failed, V::Converted}));
+  EXPECT_EQ(r.Counts.Converted, 1);
+  EXPECT_EQ(r.Counts.Damaged, 2);
+  EXPECT_EQ(r.Counts.Failed, 2);
+  ASSERT_TRUE(r.Files[0].Result && r.Files[0].Result->Damage);
+  EXPECT_EQ(*r.Files[0].Result->Damage, (SourceDamage{6.0, 10.0}));
+  EXPECT_EQ(SecondsOf(*r.Files[0].Result->Damage), "6.0 s of 10.0 s");
+  EXPECT_EQ(*r.Files[2].Result->Damage, (SourceDamage{std::nullopt, 10.0}));
+  EXPECT_EQ(r.Files[1].Result->Failure, PassFailure::ShortOutput);
+  EXPECT_EQ(r.Files[3].Result->Failure, PassFailure::ShortOutput);
+  // What a damaged source gave is kept; a failed output is not.
+  for (const char* kept : {"/out/a.mp4", "/out/c.mp4", "/out/e.mp4"})
+    EXPECT_EQ(w.files.count(kept), 1u) << kept;
+  for (const char* gone : {"/out/b.mp4", "/out/d.mp4"}) EXPECT_EQ(w.files.count(gone), 0u) << gone;
+  EXPECT_FALSE(r.Succeeded());
+  EXPECT_TRUE(r.AnyNotConverted());
+}
+
+// A damaged source alone fails the batch; a file without video that the
+// user named itself does too, one found in a folder does not.
+TEST(BatchSession, DamageAndANamedFileWithoutVideoAreNoSuccess) {
+  auto run = [](std::set<int> named, bool damaged) {
+    SessionWorld w;
+    w.sources = {"/v/a.avi", "/v/d.wav"};
+    w.named = std::move(named);
+    w.prober = [base = w.prober](const std::string& s) {
+      SourceProbe p = base(s);
+      if (s == "/v/d.wav") p.Verdict = ProbeVerdict::NoVideo;
+      return p;
+    };
+    w.encoder = [&w, damaged](const EncoderRun& r) {
+      w.files.insert(r.Output);
+      ++w.writes[r.Output];
+      RunOutcome o{true, true, 0};
+      o.SourceDamaged = damaged;
+      return o;
+    };
+    return w.Run().Succeeded();
+  };
+  EXPECT_TRUE(run({}, false));
+  EXPECT_TRUE(run({0}, false));
+  EXPECT_FALSE(run({1}, false));
+  EXPECT_FALSE(run({}, true));
 }
 
 TEST(BatchSession, KeepAllKeepsEveryLog) {

@@ -53,5 +53,35 @@ TEST(EncoderMessages, TheLastLineThatSaysWhy) {
   for (const auto& [log, words] : cases) EXPECT_EQ(LastMeaningfulLine(log), words) << log;
 }
 
+// Lines of real runs on cut and damaged files, and of sound runs.
+TEST(EncoderMessages, LinesThatTellADamagedSource) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"[matroska,webm @ 0x55a760a12980] File ended prematurely", true},
+      {"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x559f027b3980] stream 1, offset 0x95c43: partial file", true},
+      {"[avi @ 0x56411c9fd980] Packet corrupt (stream = 0, dts = 183).", true},
+      {"cut.avi: corrupt input packet in stream 0", true},
+      {"flip.mkv: corrupt decoded frame in stream 0", true},
+      {"[h264 @ 0x5653e32f3ec0] error while decoding MB 0 3", true},
+      {"[h264 @ 0x5653e32f3ec0] concealing 289 DC, 289 AC, 289 MV errors in P frame", true},
+      {"Error while decoding stream #0:0: Invalid data found when processing input", true},
+      {"[NULL @ 0x559f027b4ec0] Invalid NAL unit size (4440 > 1461).", true},
+      {"[mpeg4 @ 0x1] concealing 81 DC, 81 AC, 81 MV errors in P frame", true},
+      // The encoders, the muxer and ffmpeg's account of a good run.
+      {"[libx264 @ 0x55ba67e30400] kb/s:798.47", false},
+      {"[MPEG4 encoder @ 0x563b059e7a40] Input is longer than 2-pass log file", false},
+      {"[mp4 @ 0x1] Starting second pass: moving the moov atom to the beginning of the file",
+       false},
+      {"frame=  300 fps=0.0 q=-1.0 Lsize=     575kB time=00:00:10.00 bitrate= 471.1kbits/s", false},
+      {"Conversion failed!", false},
+      {"", false},
+      // Tags and names hold any words.
+      {"    title           : error while decoding MB 1 1, partial file", false},
+      {"Input #0, matroska,webm, from 'partial file, corrupt input packet in stream 0.mkv':",
+       false},
+      {"a: corrupt input packet in stream 0.mkv: No such file or directory", false},
+  };
+  for (const auto& [line, damaged] : cases) EXPECT_EQ(TellsDamagedSource(line), damaged) << line;
+}
+
 }  // namespace
 }  // namespace tarnick

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -187,8 +188,13 @@ TEST_P(PresetMatrix, EverySourceComesOutRightOnAPsp) {
   // which gives its last picture.
   const media::RunResult run = Convert(p, sources, 2, false);
   ASSERT_FALSE(run.timedOut);
-  // Files without a moving picture are skipped, and fail nothing.
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  // Files without a moving picture are skipped and fail no conversion;
+  // named on the command line, they were not converted as asked.
+  const std::string said = run.out + run.err;
+  const bool skipped = said.find("skipped: no video") != std::string::npos;
+  EXPECT_EQ(run.exitCode, skipped ? 1 : 0) << said;
+  EXPECT_NE(said.find(" converted, 0 failed, "), std::string::npos) << said;
+  EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
   // A TV recording in two passes: both see the same frames.
   const media::RunResult twoPass = Convert(p, twoPassSources, 2, true);
   ASSERT_FALSE(twoPass.timedOut);
@@ -435,6 +441,98 @@ TEST(ThumbnailSecond, ShowsThePictureOnScreenAtThatSecond) {
       EXPECT_LT(mean, 60) << "second " << second;
     }
   }
+}
+
+// Sources damaged as downloads and disks damage them, and a whole one,
+// through the real encoder: what a damaged source gives is kept and told
+// with where it ends, counted apart, and the exit is 1; a file without
+// video named on the command line also makes it 1.
+TEST(DamagedSource, IsKeptToldAndCountedApart) {
+  if (media::Run({media::FfmpegProgram(), "-version"}, 30).exitCode != 0)
+    GTEST_SKIP() << "ffmpeg is needed";
+  Scratch s;
+  const std::string whole = s.Dir + "/whole.mkv";
+  const media::RunResult made = media::Run({media::FfmpegProgram(),
+                                            "-nostdin",
+                                            "-v",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=s=320x240:r=25:d=10",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=d=10",
+                                            "-c:v",
+                                            "libx264",
+                                            "-preset",
+                                            "ultrafast",
+                                            "-c:a",
+                                            "aac",
+                                            "-shortest",
+                                            whole},
+                                           120);
+  ASSERT_TRUE(made.Ok()) << made.err;
+  std::string bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 100000u);
+  // Cut at 60 %, as a download that stopped; and with bytes flipped in its
+  // middle half, as a bad disk gives them.
+  std::ofstream(s.Dir + "/cut.mkv", std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+  std::string flipped = bytes;
+  for (std::size_t i = flipped.size() / 4; i < flipped.size() * 3 / 4; i += 997)
+    flipped[i] = static_cast<char>(~flipped[i]);
+  std::ofstream(s.Dir + "/flipped.mkv", std::ios::binary) << flipped;
+  const media::RunResult song = media::Run({media::FfmpegProgram(), "-nostdin", "-v", "error", "-y",
+                                            "-f", "lavfi", "-i", "sine=d=2", s.Dir + "/song.m4a"},
+                                           60);
+  ASSERT_TRUE(song.Ok()) << song.err;
+
+  auto convert = [&](std::vector<std::string> sources) {
+    std::vector<std::string> args{CliProgram(),
+                                  "--settings",
+                                  s.Dir + "/Tarnick.ini",
+                                  "--profile",
+                                  std::string(TARNICK_SOURCE_DIR) + "/data/profile.txt",
+                                  "--preset",
+                                  "1",
+                                  "--no-thumbnail",
+                                  "--json",
+                                  "-o",
+                                  s.Dir + "/out"};
+    for (auto& source : sources) args.push_back(s.Dir + "/" + source);
+    return media::Run(args, 300);
+  };
+  const media::RunResult run = convert({"cut.mkv", "flipped.mkv", "whole.mkv"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("1 converted, 0 failed, 0 skipped, 2 converted from a damaged source"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find(R"("damaged":"damaged source: it ends at 6.)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"("damaged":"damaged source: parts of it do not decode")"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"("damaged":2)"), std::string::npos) << run.out;
+  for (const char* kept : {"cut", "flipped", "whole"}) {
+    std::string error;
+    const auto facts = media::ProbeStreams(s.Dir + "/out/" + kept + ".mp4", &error);
+    EXPECT_TRUE(facts) << kept << ": " << error;
+  }
+
+  // A sound file found in a folder is skipped as nothing to convert; the
+  // same file named itself was not converted as asked.
+  const media::RunResult named = convert({"song.m4a"});
+  EXPECT_EQ(named.exitCode, 1) << named.err;
+  fs::create_directories(s.Dir + "/songs");
+  fs::rename(s.Dir + "/song.m4a", s.Dir + "/songs/song.m4a");
+  const media::RunResult found = convert({"songs"});
+  EXPECT_EQ(found.exitCode, 0) << found.err;
 }
 
 // A camera's MJPEG stream tells no field order, so its picture goes
