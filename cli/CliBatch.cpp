@@ -51,6 +51,13 @@ std::string SummaryLine(const BatchCounts& c) {
   return line;
 }
 
+std::set<int> NamedIndexes(const ConsoleBatchInput& input) {
+  std::set<int> named;
+  for (std::size_t i = 0; i < input.Sources.size(); ++i)
+    if (input.Named.count(input.Sources[i])) named.insert(static_cast<int>(i));
+  return named;
+}
+
 int ExitCodeOf(const SessionResult& result, int interruptSignal) {
   if (interruptSignal != 0) return 128 + interruptSignal;
   return result.Succeeded() ? ExitConverted : ExitFailed;
@@ -89,8 +96,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
   session.Settings = input.Settings;
   // The console shows no picture: no preview is made.
   session.MissingPaths = input.MissingPaths;
-  for (std::size_t i = 0; i < input.Sources.size(); ++i)
-    if (input.Named.count(input.Sources[i])) session.Named.insert(static_cast<int>(i));
+  session.Named = NamedIndexes(input);
   session.Jobs = options.Jobs;
   session.Logs = options.Verbose ? LogPolicy::KeepAll : LogPolicy::KeepFailed;
   FileOps files;

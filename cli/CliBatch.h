@@ -43,7 +43,10 @@ struct ConsoleBatchOptions {
 int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
                     const ConsoleBatchOptions& options = {});
 
-// "3 converted, 1 failed, 0 skipped", and ", 1 cancelled" when one was.
+// The places in the source list of the files the user named itself.
+std::set<int> NamedIndexes(const ConsoleBatchInput& input);
+// "3 converted, 1 failed, 0 skipped", and ", 1 converted from a damaged
+// source" and ", 1 cancelled" when one was.
 std::string SummaryLine(const BatchCounts& counts);
 // The exit code of a batch: 128 + the signal that interrupted it, else 0
 // when it succeeded, else 1.

@@ -50,6 +50,7 @@ int PrintDryRun(const ConsoleBatchInput& input, std::ostream& out, std::ostream&
   session.Sources = input.Sources;
   session.Settings = input.Settings;
   session.MissingPaths = input.MissingPaths;
+  session.Named = NamedIndexes(input);
   DryFileOps files;
   QtTimers timers;
   auto record = [&](const EncoderRun& run, const std::vector<std::string>& line) {

@@ -505,7 +505,7 @@ TEST(DamagedSource, IsKeptToldAndCountedApart) {
                                   "--json",
                                   "-o",
                                   s.Dir + "/out"};
-    for (auto& source : sources) args.push_back(s.Dir + "/" + source);
+    for (auto& source : sources) args.push_back(source[0] == '-' ? source : s.Dir + "/" + source);
     return media::Run(args, 300);
   };
   const media::RunResult run = convert({"cut.mkv", "flipped.mkv", "whole.mkv"});
@@ -529,6 +529,8 @@ TEST(DamagedSource, IsKeptToldAndCountedApart) {
   // same file named itself was not converted as asked.
   const media::RunResult named = convert({"song.m4a"});
   EXPECT_EQ(named.exitCode, 1) << named.err;
+  const media::RunResult dry = convert({"--dry-run", "song.m4a"});
+  EXPECT_EQ(dry.exitCode, 1) << dry.err;
   fs::create_directories(s.Dir + "/songs");
   fs::rename(s.Dir + "/song.m4a", s.Dir + "/songs/song.m4a");
   const media::RunResult found = convert({"songs"});
