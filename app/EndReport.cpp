@@ -84,7 +84,7 @@ std::string ReasonText(const FileOutcome& file) {
     if (d.EndsAt)
       return Filled(
           Tr(TARNICK_TEXT("EndReport", "converted from a damaged source: it ends at %1 of %2")),
-          {SecondsText(*d.EndsAt), SecondsText(d.Of)});
+          {ReadableSeconds(*d.EndsAt), ReadableSeconds(d.Of)});
     return Tr(
         TARNICK_TEXT("EndReport", "converted from a damaged source: parts of it do not decode"));
   }

@@ -19,6 +19,7 @@
 #include "platform/EncoderRunner.h"
 #include "platform/FileOps.h"
 #include "platform/QuitSignals.h"
+#include "platform/WorkFile.h"
 
 namespace tarnick {
 namespace {
@@ -90,6 +91,12 @@ int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
   const std::string logBase = "cli-" + std::to_string(QCoreApplication::applicationPid());
   // Logs are kept only when they tell of a failure; a few of the latest do.
   PruneConsoleLogs();
+
+  if (OthersMayRenameIn(input.Settings.OutputFolder))
+    env.Err << "tarnick-cli: warning: other users may rename files in "
+            << PrintableText(input.Settings.OutputFolder)
+            << " (it is not sticky); each output is checked to be the file written before it "
+               "takes its name\n";
 
   SessionInput session;
   session.Sources = input.Sources;

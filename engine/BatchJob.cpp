@@ -290,6 +290,7 @@ bool BatchJob::RunPass(const PlannedPass& pass) {
     run.SourceFingerprint = fingerprint_;
     run.Probe = *probe_;
     run.Output = work_->Path();
+    run.OutputDescriptor = work_->Descriptor();
     conversion_ = runner_.Start(run, std::move(callbacks));
     events_.ConversionStarted(pass, conversion_->CommandLine(), work_->Path());
     ProbeAhead();
@@ -330,6 +331,7 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
     thumbnail->Work = files_.CreateWorkFile(run.Output, error);
     if (!thumbnail->Work) return;
     run.Output = thumbnail->Work->Path();
+    run.OutputDescriptor = thumbnail->Work->Descriptor();
   }
   std::weak_ptr<Thumbnail> weak = thumbnail;
   IEncoderRunner::Callbacks callbacks;
@@ -393,14 +395,14 @@ void BatchJob::PreviewLook() {
   TryEndPass();
 }
 
-std::string SecondsText(double seconds) {
+std::string ReadableSeconds(double seconds) {
   char text[48];
   std::snprintf(text, sizeof text, std::fabs(seconds) < 1e7 ? "%.1f s" : "%.3g s", seconds);
   return text;
 }
 
 std::string SecondsOf(const SourceDamage& damage) {
-  return SecondsText(damage.EndsAt.value_or(damage.Of)) + " of " + SecondsText(damage.Of);
+  return ReadableSeconds(damage.EndsAt.value_or(damage.Of)) + " of " + ReadableSeconds(damage.Of);
 }
 
 // A whole MP4 shorter than its source by more than a fiftieth of it, and

@@ -115,7 +115,7 @@ struct SourceDamage {
 
 // Seconds as a person reads them: "16.4 s"; a length no source has (a
 // report's 1e308) in three digits, not three hundred.
-std::string SecondsText(double seconds);
+std::string ReadableSeconds(double seconds);
 // "16.4 s of 30.0 s": where a source that ends early ends.
 std::string SecondsOf(const SourceDamage& damage);
 

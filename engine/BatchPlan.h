@@ -29,6 +29,9 @@ class IWorkFile {
  public:
   virtual ~IWorkFile() = default;
   virtual const std::string& Path() const = 0;
+  // The file itself, held open, whatever its name leads to by now; -1 when
+  // it is not held.
+  virtual int Descriptor() const { return -1; }
 };
 
 enum class Publication {

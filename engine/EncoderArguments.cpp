@@ -19,6 +19,12 @@ void MapStreams(std::vector<std::string>& a, const SourceProbe& probe, bool with
     a.insert(a.end(), {"-map", "0:" + std::to_string(probe.AudioStream)});
 }
 
+// Where the encoder writes: the held file, else the output's name.
+std::string OutputWord(const EncoderRun& run) {
+  if (run.OutputDescriptor >= 0) return "/dev/fd/" + std::to_string(run.OutputDescriptor);
+  return AbsoluteForEncoder(run.Output);
+}
+
 std::vector<std::string> ConversionArguments(const EncoderRun& run, const EncoderList& encoders,
                                              const RunPlaces& places) {
   const ConversionSettings& s = run.Settings;
@@ -69,7 +75,9 @@ std::vector<std::string> ConversionArguments(const EncoderRun& run, const Encode
   a.insert(a.end(), {"-metadata",
                      std::string(container.MarkTag) + "=" + OutputMarkText(run.SourceFingerprint)});
   if (twoPass) a.insert(a.end(), {"-passlogfile", places.PassLogPrefix});
-  a.push_back(AbsoluteForEncoder(run.Output));
+  // Through the descriptor the name tells ffmpeg no format.
+  if (run.OutputDescriptor >= 0) a.insert(a.end(), {"-f", std::string(container.Name)});
+  a.push_back(OutputWord(run));
   return a;
 }
 
@@ -105,7 +113,7 @@ std::vector<std::string> ThumbnailArguments(const EncoderRun& run) {
   // second, also where a variable rate holds a frame for long.
   const Rational steady{30, 1};
   a.insert(a.end(), {"-vf", PictureFilter(run.Probe, frame, &steady, run.Settings.Stretch), "-an",
-                     "-update", "1", "-y", AbsoluteForEncoder(run.Output)});
+                     "-update", "1", "-y", OutputWord(run)});
   return a;
 }
 

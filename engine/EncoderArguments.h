@@ -19,6 +19,10 @@ struct EncoderRun {
   std::string Source;
   std::string SourceFingerprint;  // named by the output's mark
   std::string Output;             // the MP4 of a conversion, the JPEG of a thumbnail
+  // The output as the program holds it open (a work file's descriptor): the
+  // encoder writes into that very file through /dev/fd, so no one can put
+  // another file or a link under its name meanwhile; -1: by its name.
+  int OutputDescriptor = -1;
   ConversionSettings Settings;
   int Pass = 1;    // of a conversion: 1..Passes
   int Passes = 1;  // 1, or 2 for two-pass encoding

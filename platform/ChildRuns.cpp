@@ -45,7 +45,7 @@ void EndWithProgram(QProcess& process) {
 }
 
 void SetChildCommand(QProcess& process, const std::string& program,
-                     const std::vector<std::string>& arguments) {
+                     const std::vector<std::string>& arguments, const std::vector<int>& inherited) {
   // The text forms name the run in Qt's own messages; on Linux they never
   // reach the child.
   QStringList shown;
@@ -63,11 +63,14 @@ void SetChildCommand(QProcess& process, const std::string& program,
   const pid_t parent = getpid();
   // Runs in the child after its channels and folder are set up. When the
   // exec fails, QProcess's own exec fails the same way and reports it.
-  process.setChildProcessModifier([parent, raw] {
+  process.setChildProcessModifier([parent, raw, inherited] {
     EndWithParent(parent);
+    // In the child only: the program's own descriptors stay close-on-exec.
+    for (int fd : inherited) ::fcntl(fd, F_SETFD, 0);
     execvp(raw->pointers[0], raw->pointers.data());
   });
 #else
+  (void)inherited;
   EndWithProgram(process);
 #endif
 }

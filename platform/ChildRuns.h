@@ -15,8 +15,11 @@ void EndWithProgram(QProcess& process);
 // child byte for byte. A Linux path is bytes, not always UTF-8, and
 // QProcess would pass its text through a codec that mangles what is not.
 // The process also ends with this program, as with EndWithProgram.
+// `inherited` are descriptors of this program the child keeps open under
+// their numbers (all others close as they always do).
 void SetChildCommand(QProcess& process, const std::string& program,
-                     const std::vector<std::string>& arguments);
+                     const std::vector<std::string>& arguments,
+                     const std::vector<int>& inherited = {});
 
 // Why `process` failed to start, as the system tells it. A start that fails
 // making its pipes leaves Qt's text naming the errno of something else

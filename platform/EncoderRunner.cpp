@@ -284,11 +284,17 @@ std::unique_ptr<IEncoderProcess> EncoderRunner::Start(const EncoderRun& run, Cal
     QTimer::singleShot(0, p, [end, none] { end(none); });
     return std::make_unique<Process>(nullptr, std::vector<std::string>{});
   }
-  const std::vector<std::string> args = BuildEncoderArguments(run, ProbeEncoders(encoder), places);
+  // The encoder writes into the file the program holds, where the system
+  // gives the descriptors their names.
+  EncoderRun held = run;
+  if (held.OutputDescriptor >= 0 && ::access("/dev/fd", X_OK) != 0) held.OutputDescriptor = -1;
+  const std::vector<std::string> args = BuildEncoderArguments(held, ProbeEncoders(encoder), places);
   std::vector<std::string> line{encoder};
   line.insert(line.end(), args.begin(), args.end());
   // Even a program killed outright must not leave its encoder running.
-  SetChildCommand(*p, encoder, args);
+  SetChildCommand(
+      *p, encoder, args,
+      held.OutputDescriptor >= 0 ? std::vector<int>{held.OutputDescriptor} : std::vector<int>{});
   p->setStandardInputFile(QProcess::nullDevice());
   p->setStandardOutputFile(QProcess::nullDevice());
   auto handle = std::make_unique<Process>(p, line);

@@ -1,7 +1,9 @@
 #include "platform/WorkFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,21 +262,52 @@ void RemoveStaleWorkFiles(const std::string& folder) {
       [](const std::string& path) { ::unlink(path.c_str()); });
 }
 
+namespace {
+
+// Whether the work file's name still leads to the very file it holds.
+bool StillNamed(const WorkFile& work) {
+  struct stat named {
+  }, held{};
+  return ::lstat(work.Path().c_str(), &named) == 0 && ::fstat(work.Descriptor(), &held) == 0 &&
+         S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Gives the held file itself the free name `finalPath` (never what its
+// work name leads to by then), then drops the work name: 0, or -1 with
+// errno. EEXIST: the name is taken. Where the system names no descriptors
+// or the file system has no second names (FAT), ENOTSUP.
+int LinkHeld(const WorkFile& work, const std::string& finalPath) {
+  const std::string held = "/proc/self/fd/" + std::to_string(work.Descriptor());
+  if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno != EEXIST) errno = ENOTSUP;
+    return -1;
+  }
+  if (StillNamed(work)) ::unlink(work.Path().c_str());
+  return 0;
+}
+
+}  // namespace
+
 PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
                               const std::string& sourceFingerprint) {
   PublishResult r;
   const std::string& path = work.Path();
+  // Only the file the program made and holds takes the name: in a folder
+  // others may write, its name could lead to another's file by now.
+  if (!StillNamed(work)) {
+    r.Error = "the work file was replaced by another file meanwhile";
+    return r;
+  }
   if (EndsWithNoCase(path, SideThumbnailExtension)) {
     // The encoder writes no comment of ours: it is added here, in place.
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const int fd = work.Descriptor();
     std::string bytes;
-    if (fd.fd < 0 || !ReadAll(fd.fd, bytes)) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !ReadAll(fd, bytes)) {
       r.Error = std::strerror(errno);
       return r;
     }
     const std::string marked = WithOutputMark(bytes, sourceFingerprint);
-    if (marked.size() != bytes.size() &&
-        (::lseek(fd.fd, 0, SEEK_SET) != 0 || !WriteAll(fd.fd, marked))) {
+    if (marked.size() != bytes.size() && (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, marked))) {
       r.Error = std::strerror(errno);
       return r;
     }
@@ -303,10 +336,8 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
     }
     // On any failure the half copy goes with `beside`; the work file stays
     // until the copy is whole and has its name.
-    Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    Fd out(in.fd < 0 ? -1
-                     : ::open(beside->Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
-    if (out.fd < 0 || !CopyAll(in.fd, out.fd) || ::fsync(out.fd) != 0 || out.Close() != 0) {
+    const int in = work.Descriptor(), out = beside->Descriptor();
+    if (::lseek(in, 0, SEEK_SET) != 0 || !CopyAll(in, out) || ::fsync(out) != 0) {
       r.Error = std::strerror(errno);
       return r;
     }
@@ -319,14 +350,20 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
     r.Error = std::strerror(errno);
     return r;
   }
+  if (!StillNamed(*source)) {
+    r.Error = "the work file was replaced by another file meanwhile";
+    return r;
+  }
 
   struct stat st {};
   int done = -1, failure = 0;
   bool taken = ::lstat(finalPath.c_str(), &st) == 0;
   if (!taken) {
     // Nothing there: take the name only if it is still free.
-    done = ::renameat2(AT_FDCWD, source->Path().c_str(), AT_FDCWD, finalPath.c_str(),
-                       RENAME_NOREPLACE);
+    done = LinkHeld(*source, finalPath);
+    if (done != 0 && errno == ENOTSUP)
+      done = ::renameat2(AT_FDCWD, source->Path().c_str(), AT_FDCWD, finalPath.c_str(),
+                         RENAME_NOREPLACE);
     // A file system without the flag: looked at just before.
     if (done != 0 && (errno == EINVAL || errno == ENOSYS))
       done = ::rename(source->Path().c_str(), finalPath.c_str());
@@ -427,6 +464,21 @@ std::string WithOutputMark(std::string jpeg, const std::string& sourceFingerprin
   segment += mark;
   jpeg.insert(place, segment);
   return jpeg;
+}
+
+bool OthersMayRenameIn(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX))
+    return false;
+  if (st.st_mode & S_IWOTH) return true;
+  if (!(st.st_mode & S_IWGRP)) return false;
+  // A user's own group (Debian gives each user one) has no one else in it.
+  const struct group* g = ::getgrgid(st.st_gid);
+  const struct passwd* me = ::getpwuid(::getuid());
+  if (!g || !me) return true;
+  const bool own = g->gr_gid == me->pw_gid && std::string(g->gr_name) == me->pw_name &&
+                   (!g->gr_mem || !g->gr_mem[0]);
+  return !own;
 }
 
 }  // namespace tarnick

@@ -24,7 +24,7 @@ class WorkFile : public IWorkFile {
 
   const std::string& Path() const override { return path_; }
   // The file the program made and holds open, whatever its name leads to.
-  int Descriptor() const { return fd_; }
+  int Descriptor() const override { return fd_; }
   // The file now bears another name (or is gone): the handle leaves it.
   void Release() { path_.clear(); }
 
@@ -66,6 +66,11 @@ std::string SourceFingerprintOf(const std::string& path);
 // True when the regular file at `path` (links followed) is an MP4 or a
 // JPEG that carries the program's mark, of any version.
 bool CarriesProgramMark(const std::string& path);
+
+// True when users other than this one may remove and make names in
+// `folder` (others may write it, or a group with other members, and it is
+// not sticky): one of them could put a link where a work file was.
+bool OthersMayRenameIn(const std::string& folder);
 
 // `jpeg` with the output mark of the source as a comment segment after its
 // application segments; unchanged when it is no JPEG.

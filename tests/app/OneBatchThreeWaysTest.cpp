@@ -66,9 +66,15 @@ class OneBatchThreeWays : public ::testing::Test {
   // The words of a run with the work file named by the output it becomes
   // (a work file is ".tarnick-<random>.mp4" beside its output) and no
   // progress report.
-  static std::string Normal(std::vector<std::string> words) {
+  std::string Normal(std::vector<std::string> words) const {
     auto progress = std::find(words.begin(), words.end(), "-progress");
     if (progress != words.end()) words.erase(progress, progress + 3);  // "-nostats" with it
+    // A run writes into the work file the program holds, by its descriptor.
+    if (words.size() > 2 && words.back().rfind("/dev/fd/", 0) == 0 &&
+        words[words.size() - 3] == "-f") {
+      words.erase(words.end() - 3, words.end() - 1);
+      words.back() = out_ + "/.tarnick-held.mp4";
+    }
     std::string& output = words.back();
     const std::string folder = output.substr(0, output.rfind('/') + 1);
     if (output.compare(folder.size(), 9, ".tarnick-") == 0) {

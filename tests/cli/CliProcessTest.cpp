@@ -362,7 +362,7 @@ TEST_F(CliProcess, CtrlCEndsTheEncoderAndRemovesThePartialOutput) {
     std::istringstream records(ReadFile(log));
     for (std::string line, run; std::getline(records, line);) {
       if (line.rfind("RUN ", 0) == 0) run = line.substr(4);
-      if (line == "ARG " + partial) encoder = static_cast<pid_t>(std::stol(run));
+      if (line == "HELD " + partial) encoder = static_cast<pid_t>(std::stol(run));
     }
     ASSERT_GT(encoder, 0);
     ASSERT_EQ(kill(encoder, 0), 0);
@@ -465,7 +465,8 @@ TEST_F(CliProcess, EveryNameReachesTheEncoderWhole) {
       if (fake) {
         EXPECT_NE(runs.find("ARG " + folder + "/" + n + "\n"), std::string::npos) << runs;
         // The runs write work files there, which take the names at the end.
-        EXPECT_NE(runs.find("ARG " + folder + "/" + out + "/.tarnick-"), std::string::npos) << runs;
+        EXPECT_NE(runs.find("HELD " + folder + "/" + out + "/.tarnick-"), std::string::npos)
+            << runs;
         EXPECT_TRUE(fs::exists(stem + ".mp4"));
         EXPECT_TRUE(fs::exists(stem + ".jpg"));
       } else {
@@ -967,7 +968,7 @@ TEST_F(CliProcess, KilledOutrightLeavesNoEncoderRunning) {
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
     if (line.rfind("RUN ", 0) == 0) run = line.substr(4);
-    if (line == "ARG " + partial) encoder = static_cast<pid_t>(std::stol(run));
+    if (line == "HELD " + partial) encoder = static_cast<pid_t>(std::stol(run));
   }
   ASSERT_GT(encoder, 0);
 
@@ -1102,6 +1103,8 @@ std::vector<std::pair<std::string, std::string>> ConversionRuns(const std::strin
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ARG ", 0) == 0) args.push_back(line.substr(4));
+    // An output written through a held descriptor, by the name it has.
+    if (line.rfind("HELD ", 0) == 0) args.back() = line.substr(5);
     if (line != "END") continue;
     bool conversion = !args.empty() && args.back().size() > 4 &&
                       args.back().substr(args.back().size() - 4) == ".mp4";
@@ -1200,7 +1203,7 @@ TEST_F(CliProcess, CtrlCEndsEveryRunningEncoderOfTheJobs) {
   std::istringstream records(ReadFile(log));
   for (std::string line, run; std::getline(records, line);) {
     if (line.rfind("RUN ", 0) == 0) run = line.substr(4);
-    if (line == "ARG " + partial[0] || line == "ARG " + partial[1])
+    if (line == "HELD " + partial[0] || line == "HELD " + partial[1])
       encoders.push_back(static_cast<pid_t>(std::stol(run)));
   }
   ASSERT_EQ(encoders.size(), 2u);
@@ -1610,7 +1613,7 @@ TEST_F(CliProcess, AnOutputIsOnTheDiskBeforeItBearsItsName) {
   // A leak checker cannot work under a tracer.
   Child c = MakeChild(args, {"ASAN_OPTIONS=detect_leaks=0"}, FakePath());
   c.Args.insert(c.Args.begin(), {strace, "-f", "-y", "-qq", "-e",
-                                 "trace=fsync,fdatasync,rename,renameat2", "-o", log});
+                                 "trace=fsync,fdatasync,rename,renameat2,linkat", "-o", log});
   pid_t pid = Spawn(c, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
   ASSERT_EQ(WaitExit(pid, 120), 0) << ReadFile(dir_.Path("stderr.txt"));
   const std::string calls = ReadFile(log);
@@ -1619,11 +1622,18 @@ TEST_F(CliProcess, AnOutputIsOnTheDiskBeforeItBearsItsName) {
   for (const std::string name : {"a.mp4", "a.jpg"}) {
     SCOPED_TRACE(name);
     const std::string final = out_ + "/" + name;
-    // The rename that gives the name, and the work file it came from.
+    // The call that gives the name, and the work file it came from: by its
+    // name (a rename), or by the descriptor the program holds (a link).
     const auto named = calls.find(", \"" + final + "\"");
     ASSERT_NE(named, std::string::npos) << calls;
     const auto from = calls.rfind("\"", calls.rfind("\", ", named) - 1);
-    const std::string work = calls.substr(from + 1, calls.rfind("\", ", named) - from - 1);
+    std::string work = calls.substr(from + 1, calls.rfind("\", ", named) - from - 1);
+    if (work.rfind("/proc/self/fd/", 0) == 0) {
+      const auto held = calls.rfind("fsync(" + work.substr(14) + "<", named);
+      ASSERT_NE(held, std::string::npos) << calls;
+      const auto open = calls.find('<', held) + 1;
+      work = calls.substr(open, calls.find('>', open) - open);
+    }
     ASSERT_NE(work.find("/.tarnick-"), std::string::npos) << work;
     const auto fileSynced = calls.rfind("<" + work + ">) = 0", named);
     EXPECT_NE(fileSynced, std::string::npos) << "the file was not synced before its name\n"

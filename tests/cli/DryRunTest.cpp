@@ -331,11 +331,12 @@ TEST_F(CliDryRunAdapted, TheProbeShapesTheRunAndStretchFillsTheFrame) {
   }
 }
 
-// A file without a moving picture is named as skipped; it fails nothing.
+// A file without a moving picture is named as skipped; named on the
+// command line, it was not converted as asked.
 TEST_F(CliDryRunAdapted, FileWithoutVideoIsNamedAsSkipped) {
   const std::string song = dir_.Write("videos/song.mp3", "probe:audio");
   test::CliRun r = Run({"--dry-run", "--no-thumbnail", "--output", dir_.Path("o"), song, clip_});
-  EXPECT_EQ(r.Code, ExitConverted) << r.Err;
+  EXPECT_EQ(r.Code, ExitFailed) << r.Err;
   EXPECT_NE(r.Err.find(song + ": skipped: no video"), std::string::npos) << r.Err;
   EXPECT_EQ(test::Lines(r.Out).size(), 1u) << r.Out;
 }

@@ -254,6 +254,25 @@ TEST(EncoderArguments, OnlyTheRunsThatKeepTheirOutputAreIndexedFirst) {
   }
 }
 
+// A run into a file the program holds writes through its descriptor, the
+// format named, as no name tells it; the thumbnail's format is named anyway.
+TEST(EncoderArguments, AHeldOutputIsWrittenThroughItsDescriptor) {
+  EncoderRun r;
+  r.Source = "/v/a.avi";
+  r.Output = "/out/.tarnick-abcdef.mp4";
+  r.Settings = Settings(2, "LIBX264");
+  r.OutputDescriptor = 7;
+  Args got = BuildEncoderArguments(r, Without({}), RunPlaces{});
+  EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"-f", "mp4", "/dev/fd/7"}));
+  r.OutputDescriptor = -1;
+  EXPECT_EQ(BuildEncoderArguments(r, Without({}), RunPlaces{}).back(), r.Output);
+  r.Kind = EncoderRunKind::SideThumbnail;
+  r.OutputDescriptor = 9;
+  got = BuildEncoderArguments(r, Without({}));
+  EXPECT_EQ(Args(got.end() - 2, got.end()), (Args{"-y", "/dev/fd/9"}));
+  EXPECT_NE(std::find(got.begin(), got.end(), "image2"), got.end());
+}
+
 TEST(EncoderArguments, RelativePathsThatLookLikeProtocolsBecomeAbsolute) {
   const std::string cwd = std::filesystem::current_path().native();
   for (const std::string name : {"pipe:1.avi", "rec-10:30.avi", "-report.avi", "sub/x.avi"}) {

@@ -70,6 +70,13 @@ long EnvNumber(const char* name, long fallback) {
   return v.empty() ? fallback : std::strtol(v.c_str(), nullptr, 10);
 }
 
+// The name of a file written through "/dev/fd/N".
+std::string HeldName(const std::string& out) {
+  char path[4096];
+  const ssize_t n = readlink(("/proc/self/fd/" + out.substr(8)).c_str(), path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : out;
+}
+
 // One record per run, written with a single append so that runs going on at
 // once do not mix their lines.
 void LogArguments(const std::vector<std::string>& args) {
@@ -81,7 +88,10 @@ void LogArguments(const std::vector<std::string>& args) {
   struct stat st {};
   bool stdinNull = fstat(0, &st) == 0 && S_ISCHR(st.st_mode);
   record += std::string("STDIN ") + (stdinNull ? "null" : "other") + "\n";
-  for (const auto& a : args) record += "ARG " + a + "\n";
+  for (const auto& a : args) {
+    record += "ARG " + a + "\n";
+    if (a.rfind("/dev/fd/", 0) == 0) record += "HELD " + HeldName(a) + "\n";
+  }
   record += "END\n";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) return;
@@ -209,7 +219,8 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   std::fprintf(stderr,
                "Input #0, avi, from '%s':\n  Duration: %02ld:%02ld:%02ld.00, start: 0.000000\n",
                args[1].c_str(), duration / 3600, duration / 60 % 60, duration % 60);
-  std::fprintf(stderr, "fake encoder: converting to %s\n", out.c_str());
+  std::fprintf(stderr, "fake encoder: converting to %s\n",
+               (out.rfind("/dev/fd/", 0) == 0 ? HeldName(out) : out).c_str());
   FloodStandardError(EnvNumber("FAKE_FFMPEG_STDERR_MB", 0));
   const std::string progress = ValueOf(args, "-progress");
   const std::string failName = Env("FAKE_FFMPEG_FAIL_NAME");
@@ -308,7 +319,9 @@ int Conversion(const std::vector<std::string>& args, const std::string& out) {
   }
   const long ms = EnvNumber("FAKE_FFMPEG_WRITE_MS", 0);
   const std::string gate = Env("FAKE_FFMPEG_GATE");
-  const std::string base = out.substr(out.find_last_of('/') + 1);
+  // Written through a held descriptor, the file still has its name.
+  const std::string named = out.rfind("/dev/fd/", 0) == 0 ? HeldName(out) : out;
+  const std::string base = named.substr(named.find_last_of('/') + 1);
   const long steps = !gate.empty() ? 2 : ms > 0 ? std::max(1L, ms / 50) : 1;
   // The last step also takes the remainder, so it writes in chunk-sized
   // pieces rather than reading past the chunk.

@@ -264,6 +264,57 @@ TEST_F(WorkFileTest, PublishTakesAFreeNameOrAnUnchangedOutputOfItsSource) {
   EXPECT_FALSE(ops.MayTakeName(P("dangling.mp4"), source));
 }
 
+// Another user who may write the folder swaps the work file for a link to
+// a victim's file while the encoder runs. The encoder writes through the
+// descriptor the program holds, so the victim's file keeps its bytes, and
+// the link never takes the output's name.
+TEST_F(WorkFileTest, AWorkFileSwappedForALinkWritesAndPublishesNoOthersFile) {
+  const std::string source(32, 'a');
+  const std::string ours = Box("ftyp", "isom") + Box("moov", OutputMarkText(source));
+  Write(P("victim.txt"), "the victim's file");
+  for (bool linkedBeforeTheEnd : {true, false}) {
+    std::string error;
+    auto work = ops.CreateWorkFile(P("out.mp4"), error);
+    ASSERT_TRUE(work) << error;
+    ASSERT_GE(work->Descriptor(), 0);
+    const std::string held = "/dev/fd/" + std::to_string(work->Descriptor());
+    // As ffmpeg opens its output: by the name it was given, truncating.
+    auto encoderWrites = [&](const std::string& bytes) {
+      Fd out{::open(held.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)};
+      ASSERT_GE(out.fd, 0) << std::strerror(errno);
+      ASSERT_EQ(::write(out.fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    if (!linkedBeforeTheEnd) encoderWrites(ours);
+    ASSERT_EQ(::unlink(work->Path().c_str()), 0);
+    fs::create_symlink(P("victim.txt"), work->Path());
+    if (linkedBeforeTheEnd) encoderWrites(ours);
+    EXPECT_EQ(Read(P("victim.txt")), "the victim's file");
+    const PublishResult r = ops.Publish(*work, P("out.mp4"), source);
+    EXPECT_EQ(r.Result, Publication::Failed);
+    EXPECT_EQ(r.Error, "the work file was replaced by another file meanwhile");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(P("out.mp4"))));
+    work.reset();
+    EXPECT_EQ(Read(P("victim.txt")), "the victim's file");
+  }
+}
+
+// Only a folder where others may rename files, and which is not sticky,
+// is one where a work file could be swapped.
+TEST_F(WorkFileTest, FoldersWhereOthersMayRenameFiles) {
+  const std::string folder = P("shared");
+  ASSERT_TRUE(fs::create_directory(folder));
+  struct Case {
+    mode_t mode;
+    bool others;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0700, false}, {0755, false}, {0777, true}, {01777, false}, {0757, true}}) {
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    EXPECT_EQ(OthersMayRenameIn(folder), c.others) << std::oct << c.mode;
+  }
+  EXPECT_FALSE(OthersMayRenameIn(P("nothing here")));
+}
+
 // A source's fingerprint follows its content, not its name or place.
 TEST_F(WorkFileTest, ASourcesFingerprintFollowsItsContent) {
   Write(P("a.vob"), std::string(3 << 20, 'a'));
