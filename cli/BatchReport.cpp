@@ -319,6 +319,18 @@ void BatchReport::Warning(const std::string& text) {
   *streams_.Err << "tarnick-cli: " << PrintableText(text) << '\n' << std::flush;
 }
 
+void BatchReport::ThumbnailLost(int index, const std::string& thumbnail,
+                                const std::string& reason) {
+  Warning(thumbnail + ": " + reason);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (index < 0 || index >= files_) return;
+  QJsonObject o{{"event", "thumbnail-lost"}, {"index", index + 1}, {"files", files_}};
+  Put(o, "source", records_[static_cast<std::size_t>(index)].Source);
+  Put(o, "thumbnail", thumbnail);
+  Put(o, "reason", reason);
+  Event(Line(o));
+}
+
 void BatchReport::Finish() {
   std::lock_guard<std::mutex> hold(lock_);
   if (streams_.Terminal && streams_.Progress && drawn_ > 0) {

@@ -65,6 +65,9 @@ class BatchReport {
   void Missing(const std::string& path);
   // A line on standard error.
   void Warning(const std::string& text);
+  // A converted file's side thumbnail was not saved: a warning, and an
+  // event of its own.
+  void ThumbnailLost(int index, const std::string& thumbnail, const std::string& reason);
   // After the batch: ends the drawing.
   void Finish();
   // The closing event of --json, from the batch's own counts.

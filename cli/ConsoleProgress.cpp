@@ -1,5 +1,7 @@
 #include "cli/ConsoleProgress.h"
 
+#include "cli/Reasons.h"
+
 #include "engine/CommandLine.h"
 
 namespace tarnick {
@@ -39,6 +41,11 @@ void ConsoleProgress::PassEnded(const PlannedPass& pass, const PassResult& resul
     report_.PassNotRun(pass.FileIndex, result);
   else
     report_.RunEnded(pass.FileIndex, result);
+}
+
+void ConsoleProgress::SideThumbnailLost(const PlannedPass& pass, ThumbnailLoss why,
+                                        const std::string& detail) {
+  report_.ThumbnailLost(pass.FileIndex, pass.SideThumbnail, ThumbnailLossText(why, detail));
 }
 
 }  // namespace tarnick

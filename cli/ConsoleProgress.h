@@ -21,6 +21,8 @@ class ConsoleProgress : public IBatchEvents {
                          const std::string& workFile) override;
   void Progress(const PlannedPass& pass, const RunProgress& progress) override;
   void PassEnded(const PlannedPass& pass, const PassResult& result) override;
+  void SideThumbnailLost(const PlannedPass& pass, ThumbnailLoss why,
+                         const std::string& detail) override;
 
  private:
   BatchReport& report_;

@@ -78,6 +78,23 @@ std::string ConsoleSayingText(const Saying& s) {
   return std::string();
 }
 
+std::string ThumbnailLossText(ThumbnailLoss why, const std::string& detail) {
+  const std::string words = [why] {
+    switch (why) {
+      case ThumbnailLoss::NotMade:
+        return "the encoder made no picture";
+      case ThumbnailLoss::NoWorkFile:
+        return "no file could be made for it";
+      case ThumbnailLoss::NameTaken:
+        return "another file took its name meanwhile";
+      case ThumbnailLoss::WriteError:
+        return "it could not be written";
+    }
+    return "it could not be written";
+  }();
+  return "thumbnail not saved: " + words + (detail.empty() ? "" : ": " + detail);
+}
+
 std::string DamageText(const SourceDamage& damage) {
   if (damage.EndsAt) return "damaged source: it ends at " + SecondsOf(damage);
   return "damaged source: parts of it do not decode";

@@ -16,6 +16,8 @@ std::string RefusalText(PassRefusal why);
 std::string FailureText(const PassResult& result);
 // A file converted from a damaged source: where it ends or fails.
 std::string DamageText(const SourceDamage& damage);
+// Why a converted file has no side thumbnail.
+std::string ThumbnailLossText(ThumbnailLoss why, const std::string& detail);
 // A file left out before the batch.
 std::string LeftOutText(LeftOut why);
 // What the engine and the platform layer say (installed as the engine's

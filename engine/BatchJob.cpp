@@ -325,11 +325,18 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
   thumbnail->Kind = kind;
   thumbnail->Output = run.Output;
   thumbnail->SourceFingerprint = run.SourceFingerprint;
+  thumbnail->Pass = *pass_;
   if (kind == EncoderRunKind::SideThumbnail) {
     // No thumbnail is better than one written over another file.
     std::string error;
     thumbnail->Work = files_.CreateWorkFile(run.Output, error);
-    if (!thumbnail->Work) return;
+    if (!thumbnail->Work) {
+      try {
+        events_.SideThumbnailLost(*pass_, ThumbnailLoss::NoWorkFile, error);
+      } catch (...) {
+      }
+      return;
+    }
     run.Output = thumbnail->Work->Path();
     run.OutputDescriptor = thumbnail->Work->Descriptor();
   }
@@ -368,8 +375,25 @@ void BatchJob::StartThumbnail(EncoderRunKind kind) {
 // its run and its file's last pass have ended.
 void BatchJob::SettleSideThumbnail(Thumbnail& t) {
   if (!t.Work || !t.Ended || !t.FileDone) return;
-  if (*t.FileDone && t.Whole) files_.Publish(*t.Work, t.Output, t.SourceFingerprint);
+  std::optional<ThumbnailLoss> lost;
+  std::string detail;
+  if (*t.FileDone && !t.Whole) {
+    lost = ThumbnailLoss::NotMade;
+  } else if (*t.FileDone) {
+    const PublishResult r = files_.Publish(*t.Work, t.Output, t.SourceFingerprint);
+    if (r.Result != Publication::Published) {
+      lost =
+          r.Result == Publication::NameTaken ? ThumbnailLoss::NameTaken : ThumbnailLoss::WriteError;
+      detail = r.Error;
+    }
+  }
   t.Work.reset();
+  if (lost && !cancelling_) {
+    try {
+      events_.SideThumbnailLost(t.Pass, *lost, detail);
+    } catch (...) {
+    }
+  }
 }
 
 void BatchJob::PreviewLook() {

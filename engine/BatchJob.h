@@ -166,6 +166,14 @@ struct BatchResult {
 };
 
 // What a batch tells its subscribers. Every call comes from the event loop.
+// Why a converted file has no side thumbnail.
+enum class ThumbnailLoss {
+  NotMade,     // its run made no picture (failed, or ended at the batch's end)
+  NoWorkFile,  // no file could be made for it (see the detail)
+  NameTaken,   // a file the program did not make took its name meanwhile
+  WriteError   // it could not be given its name (see the detail)
+};
+
 class IBatchEvents {
  public:
   virtual ~IBatchEvents() = default;
@@ -182,6 +190,10 @@ class IBatchEvents {
   virtual void PreviewReady(const PlannedPass& /*pass*/, const std::string& /*jpegPath*/) {}
   virtual void Progress(const PlannedPass& /*pass*/, const RunProgress& /*progress*/) {}
   virtual void PassEnded(const PlannedPass& /*pass*/, const PassResult& /*result*/) {}
+  // The file of the pass was converted, but its side thumbnail was not
+  // saved; `detail` holds the system's words, where there are any.
+  virtual void SideThumbnailLost(const PlannedPass& /*pass*/, ThumbnailLoss /*why*/,
+                                 const std::string& /*detail*/) {}
   virtual void BatchEnded(const BatchResult& /*result*/) {}
 };
 
@@ -342,6 +354,7 @@ class BatchJob {
     bool RemoveOnEnd = false;
     bool Whole = false;            // ended well with a picture
     std::optional<bool> FileDone;  // whether its file was converted, once known
+    PlannedPass Pass;              // told when it is lost
   };
   void SettleSideThumbnail(Thumbnail& t);
   std::shared_ptr<Thumbnail> side_;  // of the pass in progress

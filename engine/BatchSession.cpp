@@ -57,6 +57,10 @@ class BatchSession::JobEvents : public IBatchEvents {
   void PassEnded(const PlannedPass& pass, const PassResult& result) override {
     session_.Ended(pass, result);
   }
+  void SideThumbnailLost(const PlannedPass& pass, ThumbnailLoss why,
+                         const std::string& detail) override {
+    session_.Each([&](IBatchEvents& e) { e.SideThumbnailLost(pass, why, detail); });
+  }
   void BatchEnded(const BatchResult&) override { session_.JobEnded(); }
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BatchWorld.h"
 #include "engine/CommandLine.h"
 
@@ -32,6 +34,40 @@ TEST(BatchJob, OneFileOnePassReportsEveryStepInOrder) {
   EXPECT_EQ(r.PassesRun, 1);
   EXPECT_TRUE(w.Exists("/out/a.mp4"));
   EXPECT_TRUE(w.Exists("/out/a.jpg"));
+}
+
+// A converted file whose side thumbnail is not saved says so, whatever
+// kept it: no file for it, no picture, or its name taken or unwritable.
+TEST(BatchJob, ALostSideThumbnailIsTold) {
+  BatchWorld w;
+  w.sources = {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/d.avi"};
+  w.noWorkFile = {"/out/a.jpg"};
+  w.publishFails = {"/out/c.jpg"};
+  w.encoder = [&w](const EncoderRun& r) {
+    w.files.insert(r.Output);
+    ++w.writes[r.Output];
+    // Another program takes d's thumbnail name while d converts.
+    if (r.Source == "/v/d.avi") {
+      w.files.insert("/out/d.jpg");
+      w.foreign.insert("/out/d.jpg");
+    }
+    return RunOutcome{true, true, 0};
+  };
+  w.hangs = [](const EncoderRun& r) {
+    // b's thumbnail never ends: the batch's end ends it.
+    return r.Kind == EncoderRunKind::SideThumbnail && r.Source == "/v/b.avi";
+  };
+  w.RunAll();
+  std::vector<std::string> lost;
+  for (const std::string& line : w.log)
+    if (line.rfind("thumbnail lost", 0) == 0) lost.push_back(line);
+  std::sort(lost.begin(), lost.end());
+  EXPECT_EQ(lost, (std::vector<std::string>{"thumbnail lost 0 no work file: Permission denied",
+                                            "thumbnail lost 1 not made",
+                                            "thumbnail lost 2 write error: No space left on device",
+                                            "thumbnail lost 3 name taken"}));
+  for (const char* converted : {"/out/a.mp4", "/out/b.mp4", "/out/c.mp4", "/out/d.mp4"})
+    EXPECT_TRUE(w.Exists(converted)) << converted;
 }
 
 TEST(BatchJob, PassesFilesAndTheSideThumbnail) {

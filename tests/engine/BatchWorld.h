@@ -267,6 +267,12 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   void PreviewReady(const PlannedPass& p, const std::string& path) override {
     log.push_back("preview " + std::to_string(p.FileIndex) + " " + path);
   }
+  void SideThumbnailLost(const PlannedPass& p, ThumbnailLoss why,
+                         const std::string& detail) override {
+    static const char* whys[] = {"not made", "no work file", "name taken", "write error"};
+    log.push_back("thumbnail lost " + std::to_string(p.FileIndex) + " " +
+                  whys[static_cast<int>(why)] + (detail.empty() ? "" : ": " + detail));
+  }
   void PassEnded(const PlannedPass& p, const PassResult& r) override {
     static const char* ends[] = {"done", "failed", "cancelled", "refused"};
     log.push_back("ended " + std::to_string(p.FileIndex) + " " + ends[static_cast<int>(r.End)]);
