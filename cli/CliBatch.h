@@ -37,7 +37,7 @@ struct ConsoleBatchOptions {
 // failures to standard error. With several jobs, files are handed out in
 // list order from one plan, on one event loop; every output name is decided
 // before any run starts, so the outputs are those of one job at a time.
-int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
+int RunConsoleBatch(ConsoleBatchInput input, const CliEnvironment& env,
                     const ConsoleBatchOptions& options = {});
 
 // "3 converted, 1 failed, 0 skipped", and ", 1 cancelled" when one was.
