@@ -1,6 +1,8 @@
 #include "engine/BatchPlan.h"
 
 #include <algorithm>
+#include <memory_resource>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -79,7 +81,8 @@ class OutputNames {
       return files_.MayTakeName(path, *fingerprint);
     };
     auto inUse = [&](const std::string& path, const FileIdentity& id) {
-      if (auto it = names_.find(key(id)); it != names_.end() && it->second.Given) return true;
+      if (auto it = names_.find(std::string_view(key(id))); it != names_.end() && it->second.Given)
+        return true;
       if (id.Exists()) {
         const std::string key = id.Key();
         if (takenFiles_.count(key) != 0 || (!id.SameFileAs(sourceId) && IsSource(id))) return true;
@@ -93,7 +96,7 @@ class OutputNames {
       const FileIdentity sideId = ids_.Identify(side);
       return IsSource(sideId) || !mayTake(side, sideId);
     };
-    int& next = names_[key(baseId)].Next;
+    int& next = NameOf(key(baseId)).Next;
     Named out{next == 0 ? base : FittedOutputPath(made, rules, next, style_), {}};
     out.Id = next == 0 ? std::move(baseId) : ids_.Identify(out.Path);
     while (inUse(out.Path, out.Id)) {
@@ -110,12 +113,18 @@ class OutputNames {
  private:
   template <typename Key>
   Named Give(const FileIdentity& sourceId, std::size_t index, Named out, const Key& key) {
-    names_[key(out.Id)].Given = true;
+    NameOf(key(out.Id)).Given = true;
     if (sourceId.Exists())
       byFile_.emplace(std::pair(sourceId.Device, sourceId.Inode), index);
     else
       byPath_.emplace(sourceId.Path, index);
     return out;
+  }
+
+  struct Name;
+  Name& NameOf(std::string_view key) {
+    if (auto it = names_.find(key); it != names_.end()) return it->second;
+    return names_.emplace(std::pmr::string(key, &arena_), Name{}).first->second;
   }
 
   // The earlier file of the list that is this source, if one was named.
@@ -128,6 +137,12 @@ class OutputNames {
     return it == byPath_.end() ? nullptr : &it->second;
   }
 
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>()(name);
+    }
+  };
   struct FileHash {
     std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& f) const {
       return std::hash<std::uint64_t>()(f.second * 31 + f.first);
@@ -140,11 +155,15 @@ class OutputNames {
   const std::vector<std::string>& sourceList_;
   const std::vector<std::string>& outputs_;
   bool sideThumbnails_;
+  // The tables below live here and go at once: a plan of 100,000 files
+  // would otherwise spend a tenth of its time handing their entries back.
+  std::pmr::monotonic_buffer_resource arena_;
   std::optional<NameRules> rules_;
   std::string rulesFolder_;
   // The file of the list given each source's output, by device and inode
   // (by path for a source not there).
-  std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, FileHash> byFile_;
+  std::pmr::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, FileHash> byFile_{
+      &arena_};
   std::unordered_map<std::string, std::size_t> byPath_;
   // A name as the target compares it: whether it was given, and for a
   // source's own name the number to try next (0: the name itself).
@@ -152,7 +171,7 @@ class OutputNames {
     bool Given = false;
     int Next = 0;
   };
-  std::unordered_map<std::string, Name> names_;
+  std::pmr::unordered_map<std::pmr::string, Name, NameHash, std::equal_to<>> names_{&arena_};
   std::unordered_set<std::string> takenFiles_;  // existing files given
   // The sources' identities, looked up when a name is first found taken.
   std::unordered_set<std::string> sources_;
