@@ -57,14 +57,16 @@ std::string MadeFolder(int count) {
 }
 
 // The stand-in encoder's folder: the fake ffmpeg, and an ffprobe that
-// writes one byte into `pipe` and fails.
+// writes its run's tag (TARNICK_BENCH_RUN) as a line into `pipe` and
+// fails. The tag tells a late call of an ended run from the first of this
+// one.
 std::string MadeEncoder(const std::string& pipe) {
   const fs::path folder = RunFolder() / "encoder";
   fs::create_directories(folder);
   fs::create_symlink(fs::path(TARNICK_TEST_BIN_DIR) / "ffmpeg", folder / "ffmpeg");
   {
     std::ofstream probe(folder / "ffprobe");
-    probe << "#!/bin/sh\nprintf x > '" << pipe << "'\nexit 1\n";
+    probe << "#!/bin/sh\nprintf '%s\\n' \"$TARNICK_BENCH_RUN\" > '" << pipe << "'\nexit 1\n";
   }
   fs::permissions(folder / "ffprobe", fs::perms::owner_all);
   return folder.string();
@@ -93,6 +95,8 @@ Start RunFind(const std::string& folder) {
 // Runs the program on `folder` until its first probe, then ends it.
 Start RunToFirstProbe(const std::string& program, const std::string& folder,
                       const std::string& encoder, int pipe) {
+  static int runs = 0;
+  const std::string tag = std::to_string(++runs);
   const fs::path out = RunFolder() / "out";
   fs::remove_all(out);
   const std::string settings = (RunFolder() / "Tarnick.ini").string();
@@ -107,6 +111,7 @@ Start RunToFirstProbe(const std::string& program, const std::string& folder,
   const std::string home = "HOME=" + (RunFolder() / "home").string();
   const std::string cache = "XDG_CACHE_HOME=" + (RunFolder() / "home" / "cache").string();
   const std::string config = "XDG_CONFIG_HOME=" + (RunFolder() / "home" / "config").string();
+  const std::string run = "TARNICK_BENCH_RUN=" + tag;
   std::fflush(nullptr);
   const auto begin = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -114,18 +119,21 @@ Start RunToFirstProbe(const std::string& program, const std::string& folder,
     if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
         !freopen("/dev/null", "w", stderr))
       _exit(126);
-    for (const std::string* e : {&path, &home, &cache, &config})
+    for (const std::string* e : {&path, &home, &cache, &config, &run})
       putenv(const_cast<char*>(e->c_str()));
     execv(argv[0], argv.data());
     _exit(127);
   }
   Start s;
-  pollfd told{pipe, POLLIN, 0};
-  if (::poll(&told, 1, 300 * 1000) == 1) {
-    s.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    char drained[256];
-    while (::read(pipe, drained, sizeof drained) == static_cast<ssize_t>(sizeof drained)) {
-    }
+  std::string told;
+  pollfd ready{pipe, POLLIN, 0};
+  while (s.Seconds < 0 && ::poll(&ready, 1, 300 * 1000) == 1) {
+    const auto now = std::chrono::steady_clock::now();
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe, buffer, sizeof buffer)) > 0;) told.append(buffer, n);
+    for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+      if (told.compare(at, end - at, tag) == 0)
+        s.Seconds = std::chrono::duration<double>(now - begin).count();
   }
   ::kill(pid, SIGKILL);
   int status = 0;
