@@ -179,13 +179,13 @@ class OutputNames {
 };
 
 std::optional<PassRefusal> RefusalOf(const FileIdentity& sourceId, const FileIdentity& outputId,
-                                     const std::string& conversionText) {
+                                     std::size_t lineLength) {
   // Only a regular file is given to the encoder: a pipe would hold every
   // run until someone writes to it.
   if (sourceId.Kind == FileKind::Missing) return PassRefusal::NoSuchSource;
   if (sourceId.Kind != FileKind::Regular) return PassRefusal::NotRegularFile;
   // A line that does not fit is refused, never cut.
-  if (conversionText.size() >= CommandBufferSize) return PassRefusal::LineTooLong;
+  if (lineLength >= CommandBufferSize) return PassRefusal::LineTooLong;
   if (outputId.SameFileAs(sourceId)) return PassRefusal::OutputIsSource;
   return std::nullopt;
 }
@@ -213,6 +213,21 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
   if (!preview.empty() && !names.IsSource(ids->Identify(preview))) plan.PreviewPath = preview;
 
   const int passes = settings.Passes();
+  // The shown line holds the source and the output once each, quoted (two
+  // bytes each), around a part that is the same for every file of a pass:
+  // that part is measured once, not a line made for every file.
+  std::vector<std::size_t> fixedLength(static_cast<std::size_t>(passes) + 1);
+  for (int p = 1; p <= passes; ++p) {
+    PlannedPass bare;
+    bare.Pass = p;
+    bare.Passes = passes;
+    fixedLength[static_cast<std::size_t>(p)] =
+        DescribedLine(RunOf(plan, bare, EncoderRunKind::Conversion), style).size();
+  }
+  auto lineLength = [&](const PlannedPass& pass) {
+    return fixedLength[static_cast<std::size_t>(pass.Pass)] + pass.Source.size() +
+           pass.Output.size();
+  };
   plan.Passes.reserve(sources.size() * static_cast<std::size_t>(passes));
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string& source = sources[i];
@@ -230,8 +245,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
       pass.Passes = passes;
       pass.Source = source;
       pass.Output = output;
-      pass.Refusal = RefusalOf(sourceId, outputId,
-                               DescribedLine(RunOf(plan, pass, EncoderRunKind::Conversion), style));
+      pass.Refusal = RefusalOf(sourceId, outputId, lineLength(pass));
       // The thumbnail comes with the pass that leaves the output.
       if (p == passes && !pass.Refusal) pass.SideThumbnail = side;
       plan.Passes.push_back(std::move(pass));

@@ -151,6 +151,40 @@ TEST(BatchPlan, LineOfTenThousandBytesIsRefusedOneLessRuns) {
   }
 }
 
+// Whatever the passes and names, a pass is refused exactly when the line
+// it shows holds 10000 bytes or more.
+TEST(BatchPlan, EveryPassIsMeasuredByTheLineItShows) {
+  auto shown = [](const BatchPlan& plan, const PlannedPass& p) {
+    return DescribedLine(RunOf(plan, p, EncoderRunKind::Conversion), PathStyle::Posix).size();
+  };
+  int refused = 0, run = 0;
+  for (int passes : {1, 2})
+    for (const std::string source : {"/v/a.avi", "/v/\"quoted\" name.avi", "/v/日本語.avi"})
+      // Around the limit of the first pass's line, and of the second's,
+      // which is shorter.
+      for (int over : {-1, 0, 3, 4}) {
+        BatchWorld w;
+        w.settings.TwoPass = passes == 2;
+        w.sources = {source};
+        w.settings.OutputFolder = "/o";
+        const BatchPlan near = w.Plan();
+        // The first pass's line `over` bytes beyond the limit.
+        w.settings.OutputFolder +=
+            std::string(CommandBufferSize + over - shown(near, near.Passes[0]), 'o');
+        const BatchPlan plan = w.Plan();
+        ASSERT_EQ(plan.Passes.size(), static_cast<std::size_t>(passes));
+        for (const PlannedPass& p : plan.Passes) {
+          const bool tooLong = shown(plan, p) >= CommandBufferSize;
+          EXPECT_EQ(p.Refusal == PassRefusal::LineTooLong, tooLong)
+              << passes << " " << source << " " << shown(plan, p);
+          ++(tooLong ? refused : run);
+        }
+      }
+  // Both sides of the limit were met.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(run, 0);
+}
+
 // Only a file of the program's own (its mark) is replaced. Anything else at
 // the output's name or its thumbnail's moves the pair to the next number.
 TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
