@@ -92,8 +92,11 @@ std::string Recorder(const fs::path& folder, const std::string& log) {
   const std::string programs[][2] = {{"ffmpeg", encoder}, {"ffprobe", LocateProbe(encoder)}};
   for (const auto& [name, real] : programs) {
     std::ofstream script(folder / name);
-    script << "#!/bin/sh\n{ printf '" << name << "'; for a in \"$@\"; do printf '\\037%s' \"$a\"; "
-           << "done; printf '\\036'; } >> '" << log << "'\nexec '" << real << "' \"$@\"\n";
+    // The record is written whole, in one write: runs that start together
+    // must not mix their words.
+    script << "#!/bin/sh\nus=$(printf '\\037')\nr=" << name
+           << "\nfor a in \"$@\"; do r=\"$r$us$a\"; done\nprintf '%s\\036' \"$r\" >> '" << log
+           << "'\nexec '" << real << "' \"$@\"\n";
     script.close();
     fs::permissions(folder / name, fs::perms::owner_all);
   }
@@ -141,7 +144,12 @@ Cost RunBare(const std::vector<std::vector<std::string>>& lines) {
     const Cost c = RunChild(line);
     all.Wall += c.Wall;
     all.Cpu += c.Cpu;
-    if (c.Code != 0) all.Code = c.Code;
+    if (c.Code != 0 && all.Code == 0) {
+      all.Code = c.Code;
+      std::fprintf(stderr, "bare line failed with %d:", c.Code);
+      for (const std::string& word : line) std::fprintf(stderr, " %s", word.c_str());
+      std::fprintf(stderr, "\n");
+    }
   }
   for (const fs::path& folder : made) fs::remove_all(folder);
   return all;
