@@ -1,27 +1,28 @@
 // tarnick-cli against the same ffmpeg line run bare, side by side in one
 // process tree: one clip (30 s of 640x480 unless TARNICK_BENCH_SECONDS says
 // otherwise) made in a private folder, one and two passes, no thumbnails.
-// TARNICK_BENCH_RUNS rounds (default 9), each running both, one right after
-// the other, the one that goes first changing every round, so a load that
-// comes and goes falls on both alike. The ratios are taken per round (the
-// two runs of a round saw the same machine) and their median is printed,
-// with the lowest and highest, beside the ratio of the medians. CPU from
+// TARNICK_BENCH_RUNS rounds (default 9, at least 5), each running both, one
+// right after the other, the one that goes first changing every round, so a
+// load that comes and goes falls on both alike. The ratios are taken per
+// round (the two runs of a round saw the same machine) and their median is
+// printed, with the lowest and highest, beside the ratio of the medians. CPU from
 // RUSAGE_CHILDREN. (bench_overhead weighs whole batches with thumbnails.)
 //
 // On a shared machine two runs of the same encode differ by more than the
 // few per cent sought, so the cost is also weighed by its parts, each of
 // which does not vary with the encoder: the command line's own CPU in the
-// real runs (its process alone, read before it is reaped), and its fixed
-// wall time (start, planning, the end of each run noticed, the output
-// checked) from TARNICK_BENCH_FIXED_RUNS rounds (default 21) with an
-// encoder that ends at once (the test fake) against the same fake run bare.
-// The `_by_parts` ratios add these to the bare encode's median; the command
+// real runs (its process alone, read before it is reaped); its fixed wall
+// time (start, planning, the end of each run noticed, the output checked)
+// from TARNICK_BENCH_FIXED_RUNS pairs (default 21, at least 5) with an
+// encoder that ends at once (the test fake, whose probe ends at once too)
+// against the same fake run bare, the order changing every pair; and the
+// source probe it runs before the encode (the real ffprobe, once per file),
+// timed alone (`probe_wall_s`, `probe_cpu_s`) beside the fake's. The
+// `_by_parts` ratios add all of these to the bare encode's median: the
+// real probe's CPU, and its wall time in place of the fake's; the command
 // line's CPU (one clock tick added, as the kernel cuts it down to whole
 // ticks) during the real encode beyond the fixed rounds is counted as if it
-// all held the encoder up. The source probe (ffprobe, once per file) that
-// the command line runs before the encode is also timed alone
-// (`probe_wall_s`, `probe_cpu_s`), as the part of the fixed cost that
-// grows with the source's container rather than with the program.
+// all held the encoder up.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ struct BareLines {
 };
 
 // The conversion lines of the command line's dry run, with `pathFirst` at
-// the head of PATH, the pass log folder made real.
+// the head of PATH, its private folders made real.
 BareLines DryRunLines(const std::vector<std::string>& cli, const std::string& clip,
                       const std::string& pathFirst, const std::string& passDir) {
   std::string dry;
@@ -83,13 +84,17 @@ BareLines DryRunLines(const std::vector<std::string>& cli, const std::string& cl
   for (const auto& a : cli) dry += ShellWord(a) + " ";
   dry += "--dry-run " + ShellWord(clip) + " 2>/dev/null";
   BareLines out;
-  const std::string placeholder =
-      QDir(QDir::tempPath()).filePath(PassLogFolderTemplate).toStdString();
+  // The private folders the dry run names by their templates (the pass
+  // statistics, the progress report) are one real folder here.
+  std::vector<std::string> placeholders;
+  for (const char* name : {PassLogFolderTemplate, ProgressFolderTemplate})
+    placeholders.push_back(QDir(QDir::tempPath()).filePath(name).toStdString());
   for (std::string line : OutputParts(dry, '\n')) {
     // Only the conversions: the runs here make no thumbnail.
     if (line.find("image2") != std::string::npos) continue;
-    if (auto at = line.find(placeholder); at != std::string::npos)
-      line.replace(at, placeholder.size(), passDir);
+    for (const std::string& placeholder : placeholders)
+      for (std::size_t at; (at = line.find(placeholder)) != std::string::npos;)
+        line.replace(at, placeholder.size(), passDir);
     out.Runs.push_back(ShellWords(line));
   }
   return out;
@@ -150,12 +155,21 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   // The command line's fixed cost, with an encoder that ends at once.
   const std::string fakePath = "PATH=" + fakeFirst + ":" + std::getenv("PATH");
   std::vector<double> fixedWall, fixedOwn;
-  for (int round = 0; round < EnvInt("TARNICK_BENCH_FIXED_RUNS", 21); ++round) {
-    QFile::remove(QString::fromStdString(outFile));
-    const Cost c = RunChild(cli, {fakePath});
-    const bool converted = QFile::exists(QString::fromStdString(outFile));
-    QFile::remove(QString::fromStdString(outFile));
-    const Cost b = RunBare(instant);
+  const int fixedPairs = std::max(5, EnvInt("TARNICK_BENCH_FIXED_RUNS", 21));
+  for (int round = 0; round < fixedPairs; ++round) {
+    Cost c, b;
+    bool converted = false;
+    auto runCli = [&] {
+      QFile::remove(QString::fromStdString(outFile));
+      c = RunChild(cli, {fakePath});
+      converted = QFile::exists(QString::fromStdString(outFile));
+      QFile::remove(QString::fromStdString(outFile));
+    };
+    auto runBare = [&] { b = RunBare(instant); };
+    if (round % 2 == 0)
+      runCli(), runBare();
+    else
+      runBare(), runCli();
     if (c.Code != 0 || b.Code != 0 || !converted) {
       state.SkipWithError("a run with the instant encoder failed");
       return;
@@ -164,23 +178,30 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
     fixedOwn.push_back(c.Own);
   }
 
-  // The probe the real runs make, alone.
+  // The probe the real runs make, and the fake's the fixed rounds made,
+  // alone, alternated.
   std::vector<std::string> probe{LocateProbe(std::string())};
-  for (auto& a : ProbeArguments(clip)) probe.push_back(a);
-  std::vector<double> probeWall, probeCpu;
-  for (int round = 0; round < EnvInt("TARNICK_BENCH_FIXED_RUNS", 21); ++round) {
-    const Cost p = RunChild(probe);
-    if (p.Code != 0) {
+  std::vector<std::string> fakeProbe{fakeFirst + "/ffprobe"};
+  for (auto& a : ProbeArguments(clip)) probe.push_back(a), fakeProbe.push_back(a);
+  std::vector<double> probeWall, probeCpu, fakeProbeWall;
+  for (int round = 0; round < fixedPairs; ++round) {
+    Cost p, f;
+    if (round % 2 == 0)
+      p = RunChild(probe), f = RunChild(fakeProbe);
+    else
+      f = RunChild(fakeProbe), p = RunChild(probe);
+    if (p.Code != 0 || f.Code != 0) {
       state.SkipWithError("ffprobe could not read the clip");
       return;
     }
     probeWall.push_back(p.Wall);
     probeCpu.push_back(p.Cpu);
+    fakeProbeWall.push_back(f.Wall);
   }
 
   std::vector<double> cliWall, cliCpu, cliOwn, bareWall, bareCpu, wallRatio, cpuRatio;
   for (auto _ : state) {
-    for (int round = 0; round < EnvInt("TARNICK_BENCH_RUNS", 9); ++round) {
+    for (int round = 0; round < std::max(5, EnvInt("TARNICK_BENCH_RUNS", 9)); ++round) {
       Cost c, b;
       bool converted = false;
       auto runCli = [&] {
@@ -226,13 +247,18 @@ void BM_CliAgainstBareFfmpeg(benchmark::State& state) {
   const double fixed = Median(fixedWall);
   // Counted in whole ticks, cut down: one more tick is the bound.
   const double own = Median(cliOwn) + TickSeconds();
-  const double wallByParts = fixed + std::max(0.0, own - Median(fixedOwn));
+  // The real probe in place of the fake's, which the fixed rounds ran.
+  const double probeExtra = std::max(0.0, Median(probeWall) - Median(fakeProbeWall));
+  const double wallByParts = fixed + probeExtra + std::max(0.0, own - Median(fixedOwn));
   state.counters["cli_own_cpu_s"] = Median(cliOwn);
   state.counters["fixed_wall_s"] = fixed;
+  state.counters["fixed_wall_min_s"] = *std::min_element(fixedWall.begin(), fixedWall.end());
   state.counters["fixed_own_cpu_s"] = Median(fixedOwn);
   state.counters["probe_wall_s"] = Median(probeWall);
   state.counters["probe_cpu_s"] = Median(probeCpu);
-  state.counters["cpu_ratio_by_parts"] = (Median(bareCpu) + own) / Median(bareCpu);
+  state.counters["fake_probe_wall_s"] = Median(fakeProbeWall);
+  state.counters["cpu_ratio_by_parts"] =
+      (Median(bareCpu) + own + Median(probeCpu)) / Median(bareCpu);
   state.counters["wall_ratio_by_parts"] = (Median(bareWall) + wallByParts) / Median(bareWall);
   state.SetLabel(passes == 1 ? "one pass" : "two passes");
 }

@@ -49,12 +49,24 @@ std::optional<double> TimeLeft(double fraction, double took) {
 }  // namespace
 
 BatchReport::BatchReport(ReportStreams streams, int files, int passes, Clock clock)
-    : streams_(streams),
-      files_(files),
-      passes_(std::max(passes, 1)),
-      clock_(std::move(clock)),
-      records_(static_cast<std::size_t>(std::max(files, 0))),
-      lengths_(records_.size()) {}
+    : streams_(streams), files_(files), passes_(std::max(passes, 1)), clock_(std::move(clock)) {}
+
+// Made when the file is first met: a batch of 100,000 files holds no
+// record before its first file starts.
+FileRecord& BatchReport::At(int index) {
+  const auto i = static_cast<std::size_t>(index);
+  if (i >= records_.size()) {
+    records_.resize(i + 1);
+    lengths_.resize(i + 1);
+  }
+  return records_[i];
+}
+
+const FileRecord& BatchReport::Seen(int index) const {
+  static const FileRecord none;
+  const auto i = static_cast<std::size_t>(index);
+  return i < records_.size() ? records_[i] : none;
+}
 
 double BatchReport::SteadySeconds() {
   using namespace std::chrono;
@@ -104,7 +116,7 @@ void BatchReport::Event(const std::string& json) {
 }
 
 std::string BatchReport::FileEvent(const char* name, int index) const {
-  const FileRecord& r = records_[static_cast<std::size_t>(index)];
+  const FileRecord& r = Seen(index);
   QJsonObject o{{"event", name}, {"index", index + 1}, {"files", files_}};
   Put(o, "source", r.Source);
   Put(o, "output", r.Output);
@@ -131,7 +143,7 @@ void BatchReport::PassStarted(int index, int pass, const std::string& label,
   r = Running{};
   r.Pass = pass;
   r.Label = PrintableText(label);
-  FileRecord& f = records_[static_cast<std::size_t>(index)];
+  FileRecord& f = At(index);
   f.Source = source;
   f.Output = output;
   if (pass == 1) {
@@ -149,6 +161,7 @@ void BatchReport::RunStarted(int index, std::optional<double> duration) {
   if (it == running_.end()) return;
   Running& r = it->second;
   r.Duration = duration;
+  At(index);
   if (duration) lengths_[static_cast<std::size_t>(index)] = duration;
   r.RunStart = clock_();
   r.LastDraw = r.RunStart;
@@ -161,6 +174,7 @@ void BatchReport::DurationFound(int index, double seconds) {
   auto it = running_.find(index);
   if (it == running_.end() || it->second.Duration || !(seconds > 0)) return;
   it->second.Duration = seconds;
+  At(index);
   lengths_[static_cast<std::size_t>(index)] = seconds;
   DrawProgress(index, it->second, clock_());
 }
@@ -209,7 +223,7 @@ void BatchReport::RunProgress(int index, double encoded, std::optional<double> f
 }
 
 const char* BatchReport::Record(int index, const PassResult& result) {
-  FileRecord& f = records_[static_cast<std::size_t>(index)];
+  FileRecord& f = At(index);
   const FileVerdict verdict = VerdictOf(result);
   // The first pass that does not end well decides the file.
   if (f.Verdict != FileVerdict::Pending) return nullptr;
@@ -245,7 +259,7 @@ void BatchReport::RunEnded(int index, const PassResult& result) {
   const bool done = result.End == PassEnd::Done;
   encodedDone_ += done && r.Duration ? *r.Duration : r.Encoded;
   const std::string took = Duration(now - r.RunStart);
-  FileRecord& f = records_[static_cast<std::size_t>(index)];
+  FileRecord& f = At(index);
   ++f.PassesRun;
   std::string state;
   const char* event = Record(index, result);
@@ -276,7 +290,7 @@ void BatchReport::PassNotRun(int index, const PassResult& result) {
   running_.erase(it);
   const char* event = Record(index, result);
   // The file's own reason: a later pass of a refused file says the same.
-  const FileRecord& f = records_[static_cast<std::size_t>(index)];
+  const FileRecord& f = At(index);
   Write(FileLine(index, r, PrintableText(f.Reason.empty() ? FailureText(result) : f.Reason)));
   if (event) Event(FileEvent(event, index));
 }
@@ -285,7 +299,7 @@ void BatchReport::Skip(int index, const std::string& label, const std::string& s
                        const std::string& output, LeftOut why) {
   std::lock_guard<std::mutex> hold(lock_);
   if (index < 0 || index >= files_) return;
-  FileRecord& f = records_[static_cast<std::size_t>(index)];
+  FileRecord& f = At(index);
   f.Source = source;
   f.Output = output;
   f.Verdict = FileVerdict::Skipped;
@@ -362,7 +376,9 @@ void BatchReport::Summary(const SessionResult& result, int exitCode) {
 
 std::vector<FileRecord> BatchReport::Records() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return records_;
+  std::vector<FileRecord> all = records_;
+  all.resize(static_cast<std::size_t>(std::max(files_, 0)));
+  return all;
 }
 
 double BatchReport::Elapsed() const {
@@ -400,6 +416,8 @@ double BatchReport::OverallFraction() const {
       done += f.PassesRun * length;
     }
   }
+  // Files not met yet: pending, of the mean length.
+  total += Unseen() * mean * passes_;
   return total > 0 ? done / total : 0;
 }
 
@@ -411,6 +429,7 @@ std::string BatchReport::OverallText(double now) const {
     ++counted;
     if (f.Verdict != FileVerdict::Pending) ++finished;
   }
+  counted += static_cast<int>(Unseen());
   for (const auto& [i, r] : running_) encoded += r.Encoded;
   const double fraction = OverallFraction();
   const double elapsed = start_ < 0 ? 0 : now - start_;

@@ -120,13 +120,20 @@ class BatchReport {
   // The record's verdict and words from a pass's result; the event it
   // calls for, or null.
   const char* Record(int index, const PassResult& result);
+  FileRecord& At(int index);
+  const FileRecord& Seen(int index) const;
+  // Files no event has met yet.
+  double Unseen() const {
+    const double met = static_cast<double>(records_.size());
+    return files_ > met ? files_ - met : 0;
+  }
 
   mutable std::mutex lock_;
   ReportStreams streams_;
   int files_;
   int passes_;
   Clock clock_;
-  std::vector<FileRecord> records_;
+  std::vector<FileRecord> records_;             // up to the last file met
   std::vector<std::optional<double>> lengths_;  // of each source, once known
   std::map<int, Running> running_;
   double start_ = -1;

@@ -172,7 +172,7 @@ int RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   batch.Quiet = options.Quiet;
   batch.Verbose = options.Verbose;
   batch.Json = options.Json;
-  return RunConsoleBatch(input, env, batch);
+  return RunConsoleBatch(std::move(input), env, batch);
 }
 
 }  // namespace tarnick

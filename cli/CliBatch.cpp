@@ -64,7 +64,7 @@ int ExitCodeOf(const SessionResult& result, int interruptSignal) {
   return result.Succeeded() ? ExitConverted : ExitFailed;
 }
 
-int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
+int RunConsoleBatch(ConsoleBatchInput input, const CliEnvironment& env,
                     const ConsoleBatchOptions& options) {
   if (input.Sources.empty()) {
     env.Err << "tarnick-cli: no files to convert\n";
@@ -99,7 +99,9 @@ int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
                "takes its name\n";
 
   SessionInput session;
-  session.Sources = input.Sources;
+  // The list moves on: the session keeps it (a copy of 100,000 paths is
+  // memory the first file waits for).
+  session.Sources = std::move(input.Sources);
   session.Settings = input.Settings;
   // The console shows no picture: no preview is made.
   session.MissingPaths = input.MissingPaths;
@@ -125,7 +127,7 @@ int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
   const BatchPlan& plan = batch.Plan();
   if (options.SkipExisting || options.NoOverwrite) {
     for (std::size_t i = 0; i < plan.Outputs.size(); ++i) {
-      const std::string& source = input.Sources[i];
+      const std::string& source = batch.Result().Files[i].Source;
       const std::string& output = plan.Outputs[i];
       if (output.empty()) continue;
       LeftOut why = LeftOut::None;

@@ -40,7 +40,7 @@ struct ConsoleBatchOptions {
 // failures to standard error. With several jobs, files are handed out in
 // list order from one plan, on one event loop; every output name is decided
 // before any run starts, so the outputs are those of one job at a time.
-int RunConsoleBatch(const ConsoleBatchInput& input, const CliEnvironment& env,
+int RunConsoleBatch(ConsoleBatchInput input, const CliEnvironment& env,
                     const ConsoleBatchOptions& options = {});
 
 // The places in the source list of the files the user named itself.

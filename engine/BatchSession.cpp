@@ -89,7 +89,7 @@ BatchSession::BatchSession(SessionInput input, RunnerFactory makeRunner, ITimers
   result_.Counts.Missing = static_cast<int>(result_.MissingPaths.size());
   result_.Files.resize(input.Sources.size());
   for (std::size_t i = 0; i < input.Sources.size(); ++i) {
-    result_.Files[i].Source = input.Sources[i];
+    result_.Files[i].Source = std::move(input.Sources[i]);
     result_.Files[i].Output = Plan().Outputs[i];
     result_.Files[i].Named = input.Named.count(static_cast<int>(i)) > 0;
   }
@@ -125,13 +125,18 @@ void BatchSession::Start() {
   started_ = true;
   // A folder entry of the list has no output and no pass; one left out has
   // no pass to run.
-  std::set<int> toRun;
+  // A file's passes follow each other in the plan.
+  int toRun = 0;
+  int counted = -1;
   for (const PlannedPass& p : Plan().Passes)
-    if (result_.Files[static_cast<std::size_t>(p.FileIndex)].LeftOutBy == LeftOut::None)
-      toRun.insert(p.FileIndex);
+    if (p.FileIndex != counted &&
+        result_.Files[static_cast<std::size_t>(p.FileIndex)].LeftOutBy == LeftOut::None) {
+      counted = p.FileIndex;
+      ++toRun;
+    }
   // One job even with nothing to run: it makes the output folder and tells
   // the batch's start and end, as every batch does.
-  const int count = std::max(1, std::min<int>(jobCount_, static_cast<int>(toRun.size())));
+  const int count = std::max(1, std::min(jobCount_, toRun));
   if (Plan().Empty()) {
     Finish();
     return;
@@ -172,7 +177,7 @@ void BatchSession::Ended(const PlannedPass& pass, const PassResult& result) {
   const bool done = verdict == FileVerdict::Converted || verdict == FileVerdict::Damaged;
   if (!done || pass.Pass == pass.Passes) {
     f.Verdict = verdict;
-    if (verdict != FileVerdict::Converted) f.Result = result;
+    if (verdict != FileVerdict::Converted) f.Result = std::make_shared<const PassResult>(result);
   }
   Each([&](IBatchEvents& e) { e.PassEnded(pass, result); });
 }

@@ -30,8 +30,9 @@ struct FileOutcome {
   std::string Output;  // empty for a folder entry of the list
   FileVerdict Verdict = FileVerdict::Pending;
   // The pass that decided a file that was not converted (none for one left
-  // out, or one the batch never reached).
-  std::optional<PassResult> Result;
+  // out, or one the batch never reached). Held apart: most files have none,
+  // and a list of 100,000 outcomes is made before the first file starts.
+  std::shared_ptr<const PassResult> Result;
   LeftOut LeftOutBy = LeftOut::None;
   int PassesRun = 0;  // conversion runs that ended by themselves
   // Named by the user itself, not found in a folder: one that has no video

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tarnick {
@@ -19,6 +20,9 @@ struct FileIdentity {
   // The absolute path with ".", ".." and doubled separators taken out (its
   // folder resolved where that exists); for paths that do not exist.
   std::string Path;
+  // Nothing at all is at the name, not even a link that leads nowhere: its
+  // folder's listing lacks it. False where that was not looked at.
+  bool NoEntry = false;
 
   bool Exists() const { return Kind != FileKind::Missing; }
   // One text per file, for sets and maps.
@@ -35,6 +39,24 @@ class IFileIdentity {
  public:
   virtual ~IFileIdentity() = default;
   virtual FileIdentity Identify(const std::string& path) const = 0;
+  // For many look-ups made at one moment (a plan's): what cannot change in
+  // between, the current folder and where an existing folder's path leads,
+  // may be found once. Valid while this object lives.
+  virtual std::unique_ptr<IFileIdentity> AtOneMoment() const;
 };
+
+// Asks `of` for every look-up.
+class ForwardedFileIdentity : public IFileIdentity {
+ public:
+  explicit ForwardedFileIdentity(const IFileIdentity& of) : of_(of) {}
+  FileIdentity Identify(const std::string& path) const override { return of_.Identify(path); }
+
+ private:
+  const IFileIdentity& of_;
+};
+
+inline std::unique_ptr<IFileIdentity> IFileIdentity::AtOneMoment() const {
+  return std::make_unique<ForwardedFileIdentity>(*this);
+}
 
 }  // namespace tarnick

@@ -167,8 +167,25 @@ bool PathExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// Absolute, and no part empty (but a trailing one), "." or "..": already
+// its own normal form, which most paths of a listing are.
+bool IsNormalAbsolute(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (std::size_t i = 1; i < path.size();) {
+    const std::size_t end = std::min(path.find('/', i), path.size());
+    const std::string_view part = path.substr(i, end - i);
+    if ((part.empty() && end != path.size()) || part == "." || part == "..") return false;
+    i = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string AbsolutePath(const std::string& path) {
-  if (path.empty()) return path;
+  if (path.empty() || IsNormalAbsolute(path)) return path;
   std::string full;
   if (path[0] == '/') {
     full = path;

@@ -245,4 +245,8 @@ FileIdentity FileOps::Identify(const std::string& path) const {
   return IdentifyFile(path);
 }
 
+std::unique_ptr<IFileIdentity> FileOps::AtOneMoment() const {
+  return IdentityAtOneMoment();
+}
+
 }  // namespace tarnick

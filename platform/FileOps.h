@@ -34,6 +34,7 @@ class FileOps : public IFileOps {
                         const std::string& sourceFingerprint) override;
   void RemoveStaleWorkFiles(const std::string& folder) override;
   FileIdentity Identify(const std::string& path) const override;
+  std::unique_ptr<IFileIdentity> AtOneMoment() const override;
 
   // A path the encoder takes whole (its picture writer cuts longer names).
   static constexpr std::size_t EncoderPathLimit = 1000;

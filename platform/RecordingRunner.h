@@ -39,6 +39,7 @@ class RecordingRunner : public IEncoderRunner {
 class DryFileOps : public IFileOps {
  public:
   FileIdentity Identify(const std::string& path) const override;
+  std::unique_ptr<IFileIdentity> AtOneMoment() const override { return real_.AtOneMoment(); }
   bool Exists(const std::string& path) const override;
   void Delete(const std::string& path) override;
   bool MakeFolders(const std::string& path) override;

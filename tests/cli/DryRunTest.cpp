@@ -89,6 +89,39 @@ TEST_F(CliDryRun, SourceThatWouldBeItsOwnOutputIsNotRun) {
 
 // A path that names no entry is named with its reason and fails the exit
 // code; "/" names none, as in the window, though it exists.
+// Paths given relative to the current folder name the outputs their full
+// forms name and run the same lines: the same file by both spellings shares
+// its output, and a name the user's own file holds is passed over.
+TEST_F(CliDryRun, RelativePathsNameWhatTheirFullFormsName) {
+  dir_.Write("videos/more/clip two.avi", "not really a video");
+  dir_.Write("out/clip one.mp4", "the user's own");
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  const test::CliRun relative =
+      Run({"--dry-run", "--output", "out", "videos/clip one.avi", "videos/"});
+  std::filesystem::current_path(old);
+  const test::CliRun full = Run({"--dry-run", "--output", dir_.Path("out"),
+                                 dir_.Path("videos/clip one.avi"), dir_.Path("videos")});
+  ASSERT_EQ(full.Code, 0) << full.Err;
+  EXPECT_EQ(relative.Code, full.Code);
+  // The list is sorted by its text, so the runs come in another order.
+  auto sorted = [](const std::string& text) {
+    std::vector<std::string> lines = test::Lines(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(sorted(relative.Out), sorted(full.Out));
+  const std::string out = dir_.Path("out/");
+  const auto count = [&](const std::string& name) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = full.Out.find(out + name, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("clip one (2).mp4"), 2u) << full.Out;
+  EXPECT_EQ(count("clip two.mp4"), 1u) << full.Out;
+  EXPECT_EQ(count("clip one.mp4"), 0u) << full.Out;
+}
+
 TEST_F(CliDryRun, MissingPathIsNamedAndFailsTheExitCode) {
   struct Case {
     std::string path, reason;

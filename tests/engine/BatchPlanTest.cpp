@@ -151,6 +151,40 @@ TEST(BatchPlan, LineOfTenThousandBytesIsRefusedOneLessRuns) {
   }
 }
 
+// Whatever the passes and names, a pass is refused exactly when the line
+// it shows holds 10000 bytes or more.
+TEST(BatchPlan, EveryPassIsMeasuredByTheLineItShows) {
+  auto shown = [](const BatchPlan& plan, const PlannedPass& p) {
+    return DescribedLine(RunOf(plan, p, EncoderRunKind::Conversion), PathStyle::Posix).size();
+  };
+  int refused = 0, run = 0;
+  for (int passes : {1, 2})
+    for (const std::string source : {"/v/a.avi", "/v/\"quoted\" name.avi", "/v/日本語.avi"})
+      // Around the limit of the first pass's line, and of the second's,
+      // which is shorter.
+      for (int over : {-1, 0, 3, 4}) {
+        BatchWorld w;
+        w.settings.TwoPass = passes == 2;
+        w.sources = {source};
+        w.settings.OutputFolder = "/o";
+        const BatchPlan near = w.Plan();
+        // The first pass's line `over` bytes beyond the limit.
+        w.settings.OutputFolder +=
+            std::string(CommandBufferSize + over - shown(near, near.Passes[0]), 'o');
+        const BatchPlan plan = w.Plan();
+        ASSERT_EQ(plan.Passes.size(), static_cast<std::size_t>(passes));
+        for (const PlannedPass& p : plan.Passes) {
+          const bool tooLong = shown(plan, p) >= CommandBufferSize;
+          EXPECT_EQ(p.Refusal == PassRefusal::LineTooLong, tooLong)
+              << passes << " " << source << " " << shown(plan, p);
+          ++(tooLong ? refused : run);
+        }
+      }
+  // Both sides of the limit were met.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(run, 0);
+}
+
 // Only a file of the program's own (its mark) is replaced. Anything else at
 // the output's name or its thumbnail's moves the pair to the next number.
 TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
@@ -191,17 +225,21 @@ TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
        false},
       {"a dangling link", [](BatchWorld& w) { w.links["/out/holiday.mp4"] = "/gone"; }, true},
   };
-  for (const Case& c : cases) {
-    BatchWorld w;
-    w.sources = {"/v/holiday.avi"};
-    c.setUp(w);
-    const BatchPlan plan = w.Plan();
-    const PlannedPass& pass = plan.Passes.at(0);
-    const std::string stem = c.numbered ? "/out/holiday (2)" : "/out/holiday";
-    EXPECT_EQ(pass.Output, stem + ".mp4") << c.name;
-    EXPECT_EQ(pass.SideThumbnail, stem + ".jpg") << c.name;
-    EXPECT_FALSE(pass.Refusal) << c.name;
-  }
+  // Also where the look-ups tell that nothing stands at a name: a dangling
+  // link is still something.
+  for (bool listed : {false, true})
+    for (const Case& c : cases) {
+      BatchWorld w;
+      w.listsFolders = listed;
+      w.sources = {"/v/holiday.avi"};
+      c.setUp(w);
+      const BatchPlan plan = w.Plan();
+      const PlannedPass& pass = plan.Passes.at(0);
+      const std::string stem = c.numbered ? "/out/holiday (2)" : "/out/holiday";
+      EXPECT_EQ(pass.Output, stem + ".mp4") << c.name << listed;
+      EXPECT_EQ(pass.SideThumbnail, stem + ".jpg") << c.name << listed;
+      EXPECT_FALSE(pass.Refusal) << c.name << listed;
+    }
   // A source of the batch at the thumbnail's name is never written over.
   BatchWorld w;
   w.sources = {"/out/holiday.avi", "/out/holiday.jpg"};
@@ -209,6 +247,29 @@ TEST(BatchPlan, ANameHeldByAFileTheProgramDidNotMakeTakesTheNextNumber) {
   EXPECT_EQ(plan.Passes[0].Output, "/out/holiday (2).mp4");
   EXPECT_EQ(plan.Passes[0].SideThumbnail, "/out/holiday (2).jpg");
   EXPECT_EQ(plan.Passes[1].SideThumbnail, "/out/holiday (3).jpg");
+}
+
+// A plan of many files starts at once: each source and each name is
+// looked at once (a name tried for two sources twice), the folder's rules
+// are asked once, and where the look-up tells that nothing stands at a
+// name the file system is not asked again.
+TEST(BatchPlan, EachNameIsLookedAtOnce) {
+  for (bool listed : {false, true}) {
+    BatchWorld w;
+    w.listsFolders = listed;
+    w.sources = {"/v/a.avi", "/v/b.avi", "/w/a.avi"};
+    const BatchPlan plan = w.Plan();
+    EXPECT_EQ(plan.Outputs,
+              (std::vector<std::string>{"/out/a.mp4", "/out/b.mp4", "/out/a (2).mp4"}));
+    const std::map<std::string, int> once{
+        {"/v/a.avi", 1},       {"/v/b.avi", 1},         {"/w/a.avi", 1},   {"/out/a.mp4", 2},
+        {"/out/a.jpg", 1},     {"/out/b.mp4", 1},       {"/out/b.jpg", 1}, {"/out/a (2).mp4", 1},
+        {"/out/a (2).jpg", 1}, {"/opt/t/_thumb.jpg", 1}};
+    EXPECT_EQ(w.lookedUp, once) << listed;
+    EXPECT_EQ(w.rulesAsked, 1) << listed;
+    // Each of three outputs and its thumbnail, unless nothing stands there.
+    EXPECT_EQ(w.takeAsked, listed ? 0 : 6);
+  }
 }
 
 // The target's rules decide the names before any run: on FAT names that

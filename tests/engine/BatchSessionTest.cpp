@@ -104,11 +104,11 @@ TEST(BatchSession, EveryFileGetsItsVerdictAndTheCountsFollow) {
     EXPECT_FALSE(r.Succeeded());
     EXPECT_TRUE(r.AnyNotConverted());
     // Each file's deciding pass stays typed to the end.
-    ASSERT_TRUE(r.Files[1].Result.has_value());
+    ASSERT_NE(r.Files[1].Result, nullptr);
     EXPECT_EQ(r.Files[1].Result->Failure, PassFailure::ExitCode);
     EXPECT_EQ(r.Files[2].Result->Refusal, PassRefusal::NotRegularFile);
     EXPECT_EQ(r.Files[3].Result->Refusal, PassRefusal::NoVideo);
-    EXPECT_FALSE(r.Files[0].Result.has_value());
+    EXPECT_EQ(r.Files[0].Result, nullptr);
     // The start and end are told once, whatever the number of jobs.
     EXPECT_EQ(w.Only({"started"}).size(), 1u) << jobs;
     EXPECT_EQ(w.Only({"batch ended"}).size(), 1u) << jobs;

@@ -47,6 +47,12 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
   std::set<std::string> publishFails;               // outputs that cannot be given their name
   std::map<std::string, double> seconds;            // how long an output plays (default 10 s)
   std::set<std::string> soundOnly;                  // outputs written without a video track
+  // The look-ups tell where nothing at all stands (FileIdentity::NoEntry),
+  // as a listing of the folder would.
+  bool listsFolders = false;
+  mutable std::map<std::string, int> lookedUp;  // each path identified, how often
+  mutable int rulesAsked = 0;                   // NameRulesOf
+  mutable int takeAsked = 0;                    // MayTakeName
 
   // How a run ends; default: it writes its output and ends with 0. A run
   // for which `hangs` is true ends only when terminated.
@@ -311,6 +317,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     return 10.0;  // as long as the default probe says its source is
   }
   NameRules NameRulesOf(const std::string& folder) const override {
+    ++rulesAsked;
     auto it = nameRules.find(folder);
     return it != nameRules.end() ? it->second : NameRules{};
   }
@@ -321,6 +328,7 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
     return it != fingerprints.end() ? it->second : "of " + p;
   }
   bool MayTakeName(const std::string& p, const std::string& fingerprint) const override {
+    ++takeAsked;
     if (folders.count(p) || specials.count(p)) return false;
     auto ours = [&](const std::string& f) {
       auto made = madeFrom.find(f);
@@ -400,6 +408,8 @@ class BatchWorld : public IFileOps, public IEncoderRunner, public ITimers, publi
              (has(std::set<std::string>(sources.begin(), sources.end())) && !has(missing)))
       id.Kind = FileKind::Regular;
     if (id.Exists()) id.Inode = std::hash<std::string>()(id.Path);
+    id.NoEntry = listsFolders && !id.Exists() && links.count(path) == 0;
+    ++lookedUp[path];
     return id;
   }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -116,6 +118,59 @@ TEST_F(FileOpsTest, IdentityDecidesTheSameFile) {
   EXPECT_FALSE(ops.Identify(P("new.mp4")).SameFileAs(ops.Identify(P("New.mp4"))));
   EXPECT_EQ(ops.Identify(P("new.mp4")).Kind, FileKind::Missing);
   EXPECT_EQ(ops.Identify(root).Kind, FileKind::Folder);
+}
+
+// Look-ups made at one moment (a plan's) name every file as one look-up
+// alone does, and tell where nothing at all stands: a name its folder's
+// listing lacks, not a link that leads nowhere.
+TEST_F(FileOpsTest, IdentityAtOneMomentNamesAsEachLookUpAlone) {
+  const std::string a = Make("a.mp4", 1);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  ASSERT_EQ(::symlink(P("gone").c_str(), P("dangling.mp4").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.path().toStdString().c_str(), P("folderlink").c_str()), 0);
+  const std::string root = dir.path().toStdString();
+  struct Case {
+    std::string path;
+    FileKind kind;
+    bool noEntry;
+  };
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.filePath("sub")));
+  const std::vector<Case> cases{
+      {a, FileKind::Regular, false},
+      {"../a.mp4", FileKind::Regular, false},
+      {P("sub/../a.mp4"), FileKind::Regular, false},
+      {P("folderlink/a.mp4"), FileKind::Regular, false},
+      {root, FileKind::Folder, false},
+      {P("new.mp4"), FileKind::Missing, true},
+      {"../new.mp4", FileKind::Missing, false},       // ".." is taken after links: looked up
+      {"x/../../new.mp4", FileKind::Missing, false},  // spelled past a folder not there
+      {P("folderlink/new.mp4"), FileKind::Missing, true},
+      {P("dangling.mp4"), FileKind::Missing, false},
+      {P("no folder/new.mp4"), FileKind::Missing, true},
+      {P("a.mp4/new.mp4"), FileKind::Missing, true},
+  };
+  // Folders are listed only where names match byte for byte.
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(root.c_str(), &fs), 0);
+  const bool listed = fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC ||
+                      fs.f_type == XFS_SUPER_MAGIC || fs.f_type == BTRFS_SUPER_MAGIC ||
+                      fs.f_type == OVERLAYFS_SUPER_MAGIC;
+  const std::unique_ptr<IFileIdentity> moment = ops.AtOneMoment();
+  // Twice: the second time from what the moment has kept.
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      const FileIdentity once = IdentifyFile(c.path);
+      const FileIdentity at = moment->Identify(c.path);
+      EXPECT_EQ(at.Kind, c.kind) << c.path;
+      EXPECT_EQ(at.Key(), once.Key()) << c.path;
+      EXPECT_EQ(at.NameKey(), once.NameKey()) << c.path;
+      if (listed || !c.noEntry) {
+        EXPECT_EQ(at.NoEntry, c.noEntry) << c.path;
+      }
+      EXPECT_FALSE(once.NoEntry) << c.path;
+    }
+  QDir::setCurrent(old);
 }
 
 TEST(FileIdentity, NormalisedAbsolutePath) {
