@@ -99,13 +99,13 @@ int RunConsoleBatch(ConsoleBatchInput input, const CliEnvironment& env,
                "takes its name\n";
 
   SessionInput session;
+  session.Named = NamedIndexes(input);
   // The list moves on: the session keeps it (a copy of 100,000 paths is
   // memory the first file waits for).
   session.Sources = std::move(input.Sources);
   session.Settings = input.Settings;
   // The console shows no picture: no preview is made.
   session.MissingPaths = input.MissingPaths;
-  session.Named = NamedIndexes(input);
   session.Jobs = options.Jobs;
   session.Logs = options.Verbose ? LogPolicy::KeepAll : LogPolicy::KeepFailed;
   FileOps files;
