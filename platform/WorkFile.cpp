@@ -264,6 +264,16 @@ void RemoveStaleWorkFiles(const std::string& folder) {
 
 namespace {
 
+// Why the work file's name no longer leads to the file it holds.
+std::string WhyNotNamed(const WorkFile& work) {
+  const std::string folder = Folder(work.Path());
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "the output folder " + folder + " is gone (" + std::strerror(errno) + ")";
+  if (S_ISLNK(st.st_mode)) return "the output folder " + folder + " was replaced by a link";
+  return "the work file was replaced by another file meanwhile";
+}
+
 // Whether the work file's name still leads to the very file it holds.
 bool StillNamed(const WorkFile& work) {
   struct stat named {
@@ -295,7 +305,7 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
   // Only the file the program made and holds takes the name: in a folder
   // others may write, its name could lead to another's file by now.
   if (!StillNamed(work)) {
-    r.Error = "the work file was replaced by another file meanwhile";
+    r.Error = WhyNotNamed(work);
     return r;
   }
   if (EndsWithNoCase(path, SideThumbnailExtension)) {
@@ -351,7 +361,7 @@ PublishResult PublishWorkFile(WorkFile& work, const std::string& finalPath,
     return r;
   }
   if (!StillNamed(*source)) {
-    r.Error = "the work file was replaced by another file meanwhile";
+    r.Error = WhyNotNamed(*source);
     return r;
   }
 

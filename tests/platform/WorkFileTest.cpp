@@ -298,6 +298,35 @@ TEST_F(WorkFileTest, AWorkFileSwappedForALinkWritesAndPublishesNoOthersFile) {
   }
 }
 
+// An output folder removed (a stick pulled out) or replaced by a link while
+// the encoder ran is named as such, and nothing lands where the link leads.
+TEST_F(WorkFileTest, AVanishedOutputFolderIsNamed) {
+  const std::string source(32, 'a');
+  const std::string ours = Box("ftyp", "isom") + Box("moov", OutputMarkText(source));
+  for (bool link : {false, true}) {
+    const std::string folder = P(link ? "linked" : "pulled");
+    ASSERT_TRUE(fs::create_directory(folder));
+    std::string error;
+    auto work = ops.CreateWorkFile(folder + "/a.mp4", error);
+    ASSERT_TRUE(work) << error;
+    Write(work->Path(), ours);
+    fs::remove_all(folder);
+    if (link) {
+      ASSERT_TRUE(fs::create_directory(P("elsewhere")));
+      fs::create_directory_symlink(P("elsewhere"), folder);
+    }
+    const PublishResult r = ops.Publish(*work, folder + "/a.mp4", source);
+    EXPECT_EQ(r.Result, Publication::Failed);
+    // The system's own words for a missing folder come after.
+    const std::string said =
+        "the output folder " + folder + (link ? " was replaced by a link" : " is gone (");
+    EXPECT_EQ(r.Error.substr(0, said.size()), said);
+    if (link) {
+      EXPECT_TRUE(fs::is_empty(P("elsewhere")));
+    }
+  }
+}
+
 // Only a folder where others may rename files, and which is not sticky,
 // is one where a work file could be swapped.
 TEST_F(WorkFileTest, FoldersWhereOthersMayRenameFiles) {
