@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +40,21 @@ std::string EncoderLogPath(const std::string& name) {
   QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   QDir dir(base + "/tarnick");
   if (base.isEmpty() || !dir.mkpath(".")) {
-    QTemporaryDir fallback(QDir(QDir::tempPath()).filePath("tarnick-log-XXXXXX"));
-    fallback.setAutoRemove(false);
-    dir.setPath(fallback.path());
+    // Without a usable home: one folder of this user's in the temporary
+    // folder, the same for every run, so runs leave no trail of them. One
+    // that is not this user's alone (planted) is passed over.
+    const std::string own =
+        QDir(QDir::tempPath()).filePath("tarnick-log-").toStdString() + std::to_string(::getuid());
+    ::mkdir(own.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 077) == 0) {
+      dir.setPath(QString::fromStdString(own));
+    } else {
+      QTemporaryDir fallback(QDir(QDir::tempPath()).filePath("tarnick-log-XXXXXX"));
+      fallback.setAutoRemove(false);
+      dir.setPath(fallback.path());
+    }
   }
   QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return dir.filePath(QString::fromStdString(name)).toStdString();

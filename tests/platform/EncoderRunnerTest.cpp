@@ -384,6 +384,29 @@ TEST(EncoderRunner, LogLivesInAPrivateFolderOfTheUser) {
             log.absolutePath());
 }
 
+// Without a usable cache folder the logs go to one private folder of this
+// user's in the temporary folder, the same for every run; a folder planted
+// at that name, open to others, is passed over.
+TEST(EncoderRunner, WithoutAUsableHomeLogsShareOnePrivateFolder) {
+  QTemporaryDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().toStdString());
+  const std::string notAFolder = tmp.filePath("cache-is-a-file").toStdString();
+  std::ofstream(notAFolder) << "x";
+  ScopedEnv cache("XDG_CACHE_HOME", notAFolder);
+  const QString first = QFileInfo(QString::fromStdString(EncoderLogPath("a.log"))).absolutePath();
+  const QString second = QFileInfo(QString::fromStdString(EncoderLogPath("b.log"))).absolutePath();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+  EXPECT_EQ(QFileInfo(first).permissions() &
+                (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+            QFileDevice::Permissions());
+  // Planted open to all: another folder of its own.
+  ASSERT_EQ(::chmod(first.toLocal8Bit().constData(), 0777), 0);
+  const QString third = QFileInfo(QString::fromStdString(EncoderLogPath("c.log"))).absolutePath();
+  EXPECT_NE(third, first);
+  EXPECT_TRUE(third.startsWith(tmp.path() + "/tarnick-log-"));
+}
+
 // Kept console logs do not pile up: the newest ten of programs that have
 // ended stay, and a running program's log is never taken.
 TEST(EncoderRunner, ConsoleLogsOfEndedRunsArePrunedToTheNewest) {
