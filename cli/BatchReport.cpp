@@ -271,6 +271,10 @@ void BatchReport::RunEnded(int index, const PassResult& result) {
     state = "done in " + took;
     if (f.Verdict == FileVerdict::Pending && r.Pass == passes_) {
       f.Verdict = VerdictOf(result);
+      if (!result.PublishedAs.empty()) {
+        f.Output = result.PublishedAs;
+        state += "; its name was taken meanwhile: saved as " + PrintableText(f.Output);
+      }
       if (result.Damage) {
         f.Reason = DamageText(*result.Damage);
         state += "; " + f.Reason;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/CommandLine.h"
+#include "engine/Utf8.h"
+
 namespace tarnick {
 
 void PlanQueue::LeaveOut(int fileIndex) {
@@ -439,6 +442,35 @@ std::optional<SourceDamage> BatchJob::ShortBy(const IWorkFile& work) const {
   return SourceDamage{*out, source};
 }
 
+PublishResult BatchJob::PublishOutput(std::string& publishedAs) {
+  PublishResult r = files_.Publish(*work_, pass_->Output, fingerprint_);
+  if (r.Result != Publication::NameTaken) return r;
+  const BatchPlan& plan = queue_.Plan();
+  const std::string& folder = plan.Settings.OutputFolder;
+  const NameRules rules = files_.NameRulesOf(folder);
+  const std::string made = MakeOutputPath(plan.Style, folder, pass_->Source);
+  auto same = [&](const std::string& a, const std::string& b) {
+    return rules.CaseInsensitive ? AsciiLower(a) == AsciiLower(b) : a == b;
+  };
+  for (int n = 2; n < 1000 && r.Result == Publication::NameTaken; ++n) {
+    const std::string name = FittedOutputPath(made, rules, n, plan.Style);
+    // Not a name this batch gives another file, nor one whose thumbnail
+    // name is another's.
+    const std::string side = MakeSideThumbnailPath(plan.Style, name);
+    if (std::any_of(plan.Outputs.begin(), plan.Outputs.end(),
+                    [&](const std::string& o) { return same(o, name); }) ||
+        !files_.MayTakeName(name, fingerprint_) ||
+        (!pass_->SideThumbnail.empty() && !files_.MayTakeName(side, fingerprint_)))
+      continue;
+    r = files_.Publish(*work_, name, fingerprint_);
+    if (r.Result != Publication::Published) continue;
+    publishedAs = name;
+    // The thumbnail goes beside the output under its name.
+    if (side_ && !pass_->SideThumbnail.empty()) side_->Output = side;
+  }
+  return r;
+}
+
 PassResult BatchJob::Judge(const RunOutcome& run) {
   const ContainerRow& container = OutputContainer();
   if (!run.NormalExit) return PassResult::Failed(PassFailure::EncoderCrashed, {}, run);
@@ -461,9 +493,14 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
   const PassResult done = damage ? PassResult::DoneDamaged(run, *damage) : PassResult::Done(run);
   if (pass_->Pass < pass_->Passes) return done;
   // The file's last pass ended well: the output takes its name.
-  const PublishResult published = files_.Publish(*work_, pass_->Output, fingerprint_);
+  std::string publishedAs;
+  const PublishResult published = PublishOutput(publishedAs);
   work_.reset();
-  if (published.Result == Publication::Published) return done;
+  if (published.Result == Publication::Published) {
+    PassResult named = done;
+    named.PublishedAs = publishedAs;
+    return named;
+  }
   return PassResult::Failed(published.Result == Publication::NameTaken
                                 ? PassFailure::OutputNameTaken
                                 : PassFailure::WriteError,

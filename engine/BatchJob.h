@@ -130,21 +130,24 @@ struct PassResult {
   std::string Detail;
   // Done, but from a damaged source: the output holds what it gave.
   std::optional<SourceDamage> Damage;
+  // Done under another name than the plan's: another program took that
+  // name while the file converted.
+  std::string PublishedAs;
 
   static PassResult Done(const RunOutcome& run) {
-    return {PassEnd::Done, PassFailure::None, {}, run, {}, {}};
+    return {PassEnd::Done, PassFailure::None, {}, run, {}, {}, {}};
   }
   static PassResult DoneDamaged(const RunOutcome& run, SourceDamage damage) {
-    return {PassEnd::Done, PassFailure::None, {}, run, {}, damage};
+    return {PassEnd::Done, PassFailure::None, {}, run, {}, damage, {}};
   }
   static PassResult Refused(PassRefusal why) {
-    return {PassEnd::Refused, PassFailure::Refused, why, {}, {}, {}};
+    return {PassEnd::Refused, PassFailure::Refused, why, {}, {}, {}, {}};
   }
   static PassResult Failed(PassFailure why, std::string detail = {}, const RunOutcome& run = {}) {
-    return {PassEnd::Failed, why, {}, run, std::move(detail), {}};
+    return {PassEnd::Failed, why, {}, run, std::move(detail), {}, {}};
   }
   static PassResult Cancelled(const RunOutcome& run = {}) {
-    return {PassEnd::Cancelled, PassFailure::None, {}, run, {}, {}};
+    return {PassEnd::Cancelled, PassFailure::None, {}, run, {}, {}, {}};
   }
 };
 
@@ -288,6 +291,9 @@ class BatchJob {
   void PreviewLook();
   void TryEndPass();
   PassResult Judge(const RunOutcome& outcome);
+  // Gives the work file the plan's name, or when another program took it
+  // meanwhile the next free number, as the plan would have given.
+  PublishResult PublishOutput(std::string& publishedAs);
   // The output's length against its source's: none when it is whole.
   std::optional<SourceDamage> ShortBy(const IWorkFile& work) const;
   void StartPreview();

@@ -200,6 +200,7 @@ BatchPlan MakeBatchPlan(const std::vector<std::string>& sources, const Conversio
                         const std::string& scratchFolder, const IFileOps& files, PathStyle style) {
   BatchPlan plan;
   plan.Settings = settings;
+  plan.Style = style;
   plan.FileCount = static_cast<int>(sources.size());
   plan.Outputs.resize(sources.size());
   if (sources.empty()) return plan;

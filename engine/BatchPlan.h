@@ -125,7 +125,8 @@ struct PlannedPass {
 // is passed over for the next number: "name (2).mp4" and "name (2).jpg".
 struct BatchPlan {
   ConversionSettings Settings;
-  int FileCount = 0;  // the length of the source list
+  PathStyle Style = PathStyle::Posix;  // of every path in it
+  int FileCount = 0;                   // the length of the source list
   // Where the preview thumbnail is written; empty when a source of the
   // batch bears its name (then no preview is made).
   std::string PreviewPath;

@@ -178,6 +178,7 @@ void BatchSession::Ended(const PlannedPass& pass, const PassResult& result) {
   if (!done || pass.Pass == pass.Passes) {
     f.Verdict = verdict;
     if (verdict != FileVerdict::Converted) f.Result = std::make_shared<const PassResult>(result);
+    if (!result.PublishedAs.empty()) f.Output = result.PublishedAs;
   }
   Each([&](IBatchEvents& e) { e.PassEnded(pass, result); });
 }

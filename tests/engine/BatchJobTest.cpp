@@ -197,12 +197,17 @@ TEST(BatchJob, FailureReasonsAreDecidedOnceAndTheBatchGoesOn) {
          return RunOutcome{true, true, 0};
        },
        PassFailure::WriteError, "No space left on device"},
-      {"another program's file took the name meanwhile",
+      // A name taken meanwhile gives the next free number: here every one.
+      {"other programs' files took every name meanwhile",
        [&](BatchWorld& w, const EncoderRun& r) {
          writes(w, r);
          const std::string final = BatchWorld::WorkOf(r.Output);
-         w.files.insert(final);
-         w.foreign.insert(final);
+         const std::string stem = final.substr(0, final.size() - 4);
+         for (int n = 1; n < 1000; ++n) {
+           const std::string name = n == 1 ? final : stem + " (" + std::to_string(n) + ").mp4";
+           w.files.insert(name);
+           w.foreign.insert(name);
+         }
          return RunOutcome{true, true, 0};
        },
        PassFailure::OutputNameTaken, ""},

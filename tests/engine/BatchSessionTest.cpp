@@ -205,6 +205,34 @@ TEST(BatchSession, DamageAndANamedFileWithoutVideoAreNoSuccess) {
   EXPECT_FALSE(run({}, true));
 }
 
+// Another run, of another source of the same name, takes the output's
+// name while this file converts: this output takes the next free number,
+// its thumbnail beside it, and the other keeps its bytes.
+TEST(BatchSession, ANameTakenMeanwhileGivesTheNextNumber) {
+  SessionWorld w;
+  w.sources = {"/v/a.avi", "/w/a (2).avi"};
+  w.settings.SideThumbnail = true;
+  w.encoder = [&w](const EncoderRun& r) {
+    w.files.insert(r.Output);
+    ++w.writes[r.Output];
+    if (r.Source == "/v/a.avi")
+      for (const char* other : {"/out/a.mp4", "/out/a.jpg"}) {
+        w.files.insert(other);
+        w.foreign.insert(other);
+      }
+    return RunOutcome{true, true, 0};
+  };
+  const SessionResult& r = w.Run();
+  EXPECT_EQ(w.Verdicts(), (std::vector<V>{V::Converted, V::Converted}));
+  // "a (2).mp4" is the second file's: the first takes the number after it.
+  EXPECT_EQ(r.Files[0].Output, "/out/a (3).mp4");
+  EXPECT_EQ(r.Files[1].Output, "/out/a (2).mp4");
+  for (const char* made : {"/out/a (3).mp4", "/out/a (3).jpg", "/out/a (2).mp4", "/out/a (2).jpg"})
+    EXPECT_EQ(w.madeFrom.count(made), 1u) << made;
+  EXPECT_EQ(w.madeFrom.count("/out/a.mp4"), 0u);
+  EXPECT_TRUE(r.Succeeded());
+}
+
 TEST(BatchSession, KeepAllKeepsEveryLog) {
   SessionWorld w;
   w.logs = LogPolicy::KeepAll;
