@@ -64,14 +64,15 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // bits to frames the buffer then cannot give them). Two passes have
   // planned the rate: they keep the tree and the look-ahead (without them
   // the picture was worse for the same bits) and a sixth of a second, as
-  // a quarter let them reach 1.15 times the rate. Key frames near the
-  // others' quality trim their peak (docs/ARCHITECTURE.md, "Rate control").
+  // a quarter let them reach 1.15 times the rate; a tighter tolerance
+  // spends 1-3 % more. Key frames near the others' quality trim their peak
+  // (docs/ARCHITECTURE.md, "Rate control").
   const bool twoPasses = run.Passes == 2;
   const long long buffer = run.BitsPerSecond / (twoPasses ? 6 : 4);
   a.insert(a.end(),
            {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
             "-x264-params",
-            twoPasses ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1"
+            twoPasses ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25"
                       : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
             "-maxrate", X264Bitrate(run), "-bufsize", Kilo(buffer)});
 }
@@ -99,12 +100,17 @@ std::string KeyEveryTenSeconds(const VideoRateRun& run) {
 // ffmpeg's MPEG-4: an eighth of a second of buffer in one pass, a twelfth
 // in two (whose second pass spends it more fully), keep every second within
 // a tenth of the asked rate; half a second let key frames reach 1.35 times
-// it. Key frames every ten seconds instead of ffmpeg's twelve frames give
-// the other frames the bits: SSIM up by 0.01, and a busy 720x480 source no
-// longer needs more than the coarsest quantiser allows, which made the
-// second pass refuse it ("bitrate too low") and ffmpeg crash.
+// it. Two passes need two frames' share: with less, the second pass left a
+// quarter of the rate unspent at 15 fps. Key frames every ten seconds
+// instead of ffmpeg's twelve frames give the other frames the bits: SSIM up
+// by 0.01, and a busy 720x480 source no longer needs more than the coarsest
+// quantiser allows, which made the second pass refuse it ("bitrate too
+// low") and ffmpeg crash.
 void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
-  Mpeg4Cap(run, run.BitsPerSecond / (run.Passes == 2 ? 12 : 8), a);
+  const double fps = run.FrameRate.Value();
+  const long long rate = run.BitsPerSecond;
+  const long long twoFrames = fps > 0 ? static_cast<long long>(std::ceil(2 * rate / fps)) : 0;
+  Mpeg4Cap(run, run.Passes == 2 ? std::max(rate / 12, twoFrames) : rate / 8, a);
   a.insert(a.end(), {"-g", KeyEveryTenSeconds(run)});
 }
 

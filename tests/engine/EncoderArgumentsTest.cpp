@@ -136,17 +136,18 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
       {768, 30, 1, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k", "-g", "300"}},
       {128, 15, 1, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k", "-g", "150"}},
       {3000, 30, 1, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k", "-g", "300"}},
-      // Two passes, which spend the buffer more fully, keep a twelfth.
+      // Two passes, which spend the buffer more fully, keep a twelfth, but
+      // not less than two frames' share.
       {768, 30, 2, {"-maxrate", "768k", "-bufsize", "64k", "-bt", "77k", "-g", "300"}},
-      {256, 15, 2, {"-maxrate", "256k", "-bufsize", "21k", "-bt", "26k", "-g", "150"}},
+      {256, 15, 2, {"-maxrate", "256k", "-bufsize", "34k", "-bt", "26k", "-g", "150"}},
+      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "17k", "-bt", "13k", "-g", "150"}},
       // The buffer stays within what the player's decoder takes.
       {6000, 30, 1, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k", "-g", "300"}},
       {12000, 30, 2, {"-maxrate", "12000k", "-bufsize", "640k", "-bt", "1200k", "-g", "300"}},
       // ffmpeg refuses a buffer or a tolerance below one frame's share.
       {100, 5, 1, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k", "-g", "50"}},
       {128, 7, 1, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k", "-g", "70"}},
-      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "11k", "-bt", "13k", "-g", "150"}},
-      {128, 7, 2, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k", "-g", "70"}},
+      {128, 7, 2, {"-maxrate", "128k", "-bufsize", "37k", "-bt", "18k", "-g", "70"}},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "MPEG4");
@@ -169,7 +170,7 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
 // second.
 TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
   const std::string onePass = "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1";
-  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1";
+  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25";
   struct Case {
     int kbps, passes, pass;
     const char *cap, *bufsize;
