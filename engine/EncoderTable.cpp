@@ -58,23 +58,21 @@ void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // B-pyramid, and the lowest level that holds the picture, which older
   // firmware asks for. A Memory Stick feeds little more than the asked
   // rate: a second of video may hold the cap and what the buffer gave up
-  // in it, half full at the start. One pass: a quarter second of buffer
-  // (a sixth left 5-10 % unspent, x264 keeping it half to four fifths
-  // full), five frames of look-ahead and no macroblock tree (which moves
-  // bits to frames the buffer then cannot give them). Two passes have
-  // planned the rate: they keep the tree and the look-ahead (without them
-  // the picture was worse for the same bits) and a sixth of a second, as
-  // a quarter let them reach 1.15 times the rate; a tighter tolerance
-  // spends 1-3 % more. Key frames near the others' quality trim their peak
-  // (docs/ARCHITECTURE.md, "Rate control").
+  // in it, half full at the start. One pass: a quarter second of buffer (a
+  // sixth left 5-12 % unspent), five frames of look-ahead and no
+  // macroblock tree (which moves bits to frames the buffer then cannot
+  // give them). Two passes have planned the rate: they keep the tree and
+  // the look-ahead (without them the picture was worse for the same bits)
+  // and a sixth of a second, as a fifth let them reach 1.17 times the
+  // rate; a tighter tolerance spends up to 3 % more. Key frames near the
+  // others' quality trim their peak (docs/ARCHITECTURE.md, "Rate control").
   const bool twoPasses = run.Passes == 2;
   const long long buffer = run.BitsPerSecond / (twoPasses ? 6 : 4);
-  a.insert(a.end(),
-           {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
-            "-x264-params",
-            twoPasses ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25"
-                      : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
-            "-maxrate", X264Bitrate(run), "-bufsize", Kilo(buffer)});
+  a.insert(a.end(), {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs",
+                     "2", "-x264-params",
+                     twoPasses ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25"
+                               : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
+                     "-maxrate", X264Bitrate(run), "-bufsize", Kilo(buffer)});
 }
 
 // The MPEG-4 rate control runs well over the asked rate on short or busy
