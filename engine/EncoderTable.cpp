@@ -47,10 +47,12 @@ std::string AskedRate(const VideoRateRun& run) {
 }
 
 // x264 undershoots a small buffer and the cap is what the peaks follow:
-// both asked 2 % low, so a second stays within a tenth of the asked rate
-// while the average comes near it.
+// both asked a little low (3 % in one pass, whose larger buffer let a
+// three-second clip with a flash reach 1.10 times the rate at 2 %; 2 % in
+// two), so a second stays within a tenth of the asked rate while the
+// average comes near it.
 std::string X264Bitrate(const VideoRateRun& run) {
-  return Kilo(run.BitsPerSecond * 98 / 100);
+  return Kilo(run.BitsPerSecond * (run.Passes == 2 ? 98 : 97) / 100);
 }
 
 void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {

@@ -92,9 +92,9 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-pix_fmt", "yuv420p"},
             true)},
       {"LIBX264", 0, Without({"libfaac"}),
-       // Capped 2 % under the asked rate; 320x240 at 15 fits level 2.1.
+       // Capped 3 % under the asked rate; 320x240 at 15 fits level 2.1.
        tail({"-vcodec",      "libx264",
-             "-b:v",         "376k",
+             "-b:v",         "372k",
              "-acodec",      "aac",
              "-ab",          "64k",
              "-ar",          "48000",
@@ -103,7 +103,7 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-level",       "2.1",
              "-refs",        "2",
              "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
-             "-maxrate",     "376k",
+             "-maxrate",     "372k",
              "-bufsize",     "96k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
@@ -163,8 +163,8 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
   }
 }
 
-// x264 is asked for and capped at 2 % under the asked rate; one pass has a
-// quarter second of buffer and plans over five frames without the
+// x264 is asked for and capped a little under the asked rate (3 % in one
+// pass, 2 % in two); one pass has a quarter second of buffer and plans over five frames without the
 // macroblock tree, which would leave the buffer unspent, while two passes
 // keep both, as their first pass has planned the rate, and a sixth of a
 // second.
@@ -176,8 +176,8 @@ TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
     const char *cap, *bufsize;
   };
   const std::vector<Case> cases{
-      {768, 1, 1, "753k", "192k"}, {768, 2, 1, "753k", "128k"}, {768, 2, 2, "753k", "128k"},
-      {384, 1, 1, "376k", "96k"},  {384, 2, 2, "376k", "64k"},  {128, 1, 1, "125k", "32k"},
+      {768, 1, 1, "745k", "192k"}, {768, 2, 1, "753k", "128k"}, {768, 2, 2, "753k", "128k"},
+      {384, 1, 1, "372k", "96k"},  {384, 2, 2, "376k", "64k"},  {128, 1, 1, "124k", "32k"},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "LIBX264");
@@ -553,7 +553,7 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
                               ",setsar=1,pad=480:272:0:0:black");
   EXPECT_EQ(after("-af"), "aresample=async=1:first_pts=0:rematrix_maxval=1");
   EXPECT_EQ(after("-level"), "2.1");
-  EXPECT_EQ(after("-maxrate"), "753k");
+  EXPECT_EQ(after("-maxrate"), "745k");
   EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
   EXPECT_EQ(after("-s"), "(none)");
   EXPECT_EQ(after("-aspect"), "(none)");
