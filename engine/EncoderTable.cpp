@@ -46,37 +46,42 @@ std::string AskedRate(const VideoRateRun& run) {
   return Kilo(run.BitsPerSecond);
 }
 
+// x264 undershoots a small buffer and the cap is what the peaks follow:
+// both asked a little low (3 % in one pass, whose larger buffer let a
+// three-second clip with a flash reach 1.10 times the rate at 2 %; 2 % in
+// two), so a second stays within a tenth of the asked rate while the
+// average comes near it.
+std::string X264Bitrate(const VideoRateRun& run) {
+  return Kilo(run.BitsPerSecond * (run.Passes == 2 ? 98 : 97) / 100);
+}
+
 void X264Arguments(const VideoRateRun& run, std::vector<std::string>& a) {
   // What the PSP's decoder takes: Main profile, few reference frames, no
   // B-pyramid, and the lowest level that holds the picture, which older
   // firmware asks for. A Memory Stick feeds little more than the asked
-  // rate: a second of video may hold the asked rate and what the buffer
-  // gave up in it, so the buffer is a sixth of a second, half full at the
-  // start. x264 spends only three quarters of a buffer this small when it
-  // plans each frame against the forty to come; five frames of look-ahead,
-  // no macroblock tree (which moves bits to frames the buffer then cannot
-  // give them) and key frames near the others' quality let it spend the
-  // rate in one pass. Two passes keep the tree and the look-ahead: their
-  // first pass has planned the rate, and without them the picture was
-  // worse for the same bits (docs/ARCHITECTURE.md, "Rate control").
-  const long long buffer = run.BitsPerSecond / 6;
-  a.insert(a.end(),
-           {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs", "2",
-            "-x264-params",
-            run.Passes == 2 ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1"
-                            : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
-            "-maxrate", AskedRate(run), "-bufsize", Kilo(buffer)});
+  // rate: a second of video may hold the cap and what the buffer gave up
+  // in it, half full at the start. One pass: a quarter second of buffer (a
+  // sixth left 5-12 % unspent), five frames of look-ahead and no
+  // macroblock tree (which moves bits to frames the buffer then cannot
+  // give them). Two passes have planned the rate: they keep the tree and
+  // the look-ahead (without them the picture was worse for the same bits)
+  // and a sixth of a second, as a fifth let them reach 1.17 times the
+  // rate; a tighter tolerance spends up to 3 % more. Key frames near the
+  // others' quality trim their peak (docs/ARCHITECTURE.md, "Rate control").
+  const bool twoPasses = run.Passes == 2;
+  const long long buffer = run.BitsPerSecond / (twoPasses ? 6 : 4);
+  a.insert(a.end(), {"-profile:v", "main", "-level", H264Level(run.Frame, run.FrameRate), "-refs",
+                     "2", "-x264-params",
+                     twoPasses ? "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25"
+                               : "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
+                     "-maxrate", X264Bitrate(run), "-bufsize", Kilo(buffer)});
 }
 
 // The MPEG-4 rate control runs well over the asked rate on short or busy
-// sources without a cap. In one pass an eighth of a second of buffer keeps
-// every second within a tenth of the asked rate (half a second let key
-// frames reach 1.2 times it). Two passes keep half a second: with less,
-// the second pass refuses a source too busy for the rate at its coarsest
-// quantiser ("bitrate too low") and ffmpeg crashes. Never less than one
-// frame's share, which ffmpeg refuses, nor more than the 640 kbit VBV of
-// MPEG-4 Simple Profile level 3. A tolerance of a tenth, again not below
-// one frame's share.
+// sources without a cap. Never less than one frame's share of buffer,
+// which ffmpeg refuses, nor more than the 640 kbit VBV of MPEG-4 Simple
+// Profile level 3. A tolerance of a tenth, again not below one frame's
+// share.
 void Mpeg4Cap(const VideoRateRun& run, long long buffer, std::vector<std::string>& a) {
   const double fps = run.FrameRate.Value();
   const long long rate = run.BitsPerSecond;
@@ -86,8 +91,27 @@ void Mpeg4Cap(const VideoRateRun& run, long long buffer, std::vector<std::string
                      Kilo(std::min(std::max(buffer, perFrame), 640000LL)), "-bt", Kilo(tolerance)});
 }
 
+// A key frame every ten seconds (ffmpeg's default is every twelve frames).
+std::string KeyEveryTenSeconds(const VideoRateRun& run) {
+  const double fps = run.FrameRate.Value();
+  return std::to_string(fps > 0 ? static_cast<long long>(std::lround(fps * 10)) : 300);
+}
+
+// ffmpeg's MPEG-4: an eighth of a second of buffer in one pass, a twelfth
+// in two (whose second pass spends it more fully), keep every second within
+// a tenth of the asked rate; half a second let key frames reach 1.35 times
+// it. Two passes need two frames' share: with less, the second pass left a
+// quarter of the rate unspent at 15 fps. Key frames every ten seconds
+// instead of ffmpeg's twelve frames give the other frames the bits: SSIM up
+// by 0.01, and a busy 720x480 source no longer needs more than the coarsest
+// quantiser allows, which made the second pass refuse it ("bitrate too
+// low") and ffmpeg crash.
 void Mpeg4RateCap(const VideoRateRun& run, std::vector<std::string>& a) {
-  Mpeg4Cap(run, run.BitsPerSecond / (run.Passes == 2 ? 2 : 8), a);
+  const double fps = run.FrameRate.Value();
+  const long long rate = run.BitsPerSecond;
+  const long long twoFrames = fps > 0 ? static_cast<long long>(std::ceil(2 * rate / fps)) : 0;
+  Mpeg4Cap(run, run.Passes == 2 ? std::max(rate / 12, twoFrames) : rate / 8, a);
+  a.insert(a.end(), {"-g", KeyEveryTenSeconds(run)});
 }
 
 // With the small buffer the control meets its target to within half a per
@@ -118,17 +142,13 @@ std::string XvidBitrate(const VideoRateRun& run) {
 // Only xvid's second pass reads the cap; half a second of buffer.
 void XvidArguments(const VideoRateRun& run, std::vector<std::string>& a) {
   Mpeg4Cap(run, run.BitsPerSecond / 2, a);
-  if (XvidOnePass(run)) {
-    const double fps = run.FrameRate.Value();
-    a.insert(a.end(),
-             {"-g", std::to_string(fps > 0 ? static_cast<long long>(std::lround(fps * 10)) : 300)});
-  }
+  if (XvidOnePass(run)) a.insert(a.end(), {"-g", KeyEveryTenSeconds(run)});
 }
 
 }  // namespace
 
 const std::vector<VideoEncoderRow> VideoEncoders{
-    {VideoCodec::H264, "LIBX264", "libx264", std::nullopt, "", AskedRate, X264Arguments},
+    {VideoCodec::H264, "LIBX264", "libx264", std::nullopt, "", X264Bitrate, X264Arguments},
     {VideoCodec::Mpeg4, "MPEG4", "mpeg4", std::nullopt, "", Mpeg4Bitrate, Mpeg4Arguments},
     // The MP4 muxer takes xvid's stream only under the "mp4v" tag; ffmpeg's
     // own encoder makes the same MPEG-4 Visual stream where xvid is missing.

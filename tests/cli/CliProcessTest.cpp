@@ -309,7 +309,7 @@ TEST_F(CliProcess, FailingRunGivesExitOneWithTheEncodersLineAndTheLog) {
   const std::string log = test::Lines(r.Err.substr(at + marker.size()))[0];
   const std::string logText = ReadFile(log);
   EXPECT_NE(logText.find("ffmpeg -i " + bad + " "), std::string::npos) << logText;
-  EXPECT_NE(logText.find(" -b:v 384k "), std::string::npos) << logText;
+  EXPECT_NE(logText.find(" -b:v 372k "), std::string::npos) << logText;
   EXPECT_EQ(logText.rfind("$ /", 0), 0u) << logText;
   fs::remove(log);
   EXPECT_TRUE(fs::exists(out_ + "/good.mp4"));

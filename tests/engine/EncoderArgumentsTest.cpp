@@ -70,8 +70,9 @@ TEST(EncoderArguments, ConversionLineRules) {
     Args tail;
   };
   // MPEG-4 Visual runs say their level (320x240 at 15 and 384k: Simple
-  // Profile level 3) and are held to the asked rate.
-  const Args mpeg4Rate{"-level", "3", "-maxrate", "384k", "-bufsize", "48k", "-bt", "38k"};
+  // Profile level 3), are held to the asked rate and key every ten seconds.
+  const Args mpeg4Rate{"-level", "3",   "-maxrate", "384k", "-bufsize",
+                       "48k",    "-bt", "38k",      "-g",   "150"};
   // Stereo, the index first and the program's mark.
   const Args stereoIndexFirst{"-ac",        "2",         "-movflags",
                               "+faststart", "-metadata", "comment=" + std::string(ProgramMark),
@@ -91,9 +92,9 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-pix_fmt", "yuv420p"},
             true)},
       {"LIBX264", 0, Without({"libfaac"}),
-       // Capped at the asked rate; 320x240 at 15 fits level 2.1.
+       // Capped 3 % under the asked rate; 320x240 at 15 fits level 2.1.
        tail({"-vcodec",      "libx264",
-             "-b:v",         "384k",
+             "-b:v",         "372k",
              "-acodec",      "aac",
              "-ab",          "64k",
              "-ar",          "48000",
@@ -102,8 +103,8 @@ TEST(EncoderArguments, ConversionLineRules) {
              "-level",       "2.1",
              "-refs",        "2",
              "-x264-params", "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1",
-             "-maxrate",     "384k",
-             "-bufsize",     "64k"},
+             "-maxrate",     "372k",
+             "-bufsize",     "96k"},
             false)},
       // The MP4 muxer refuses xvid's own tag. xvid's one pass is asked for
       // a little less, with a key frame every ten seconds.
@@ -132,18 +133,21 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
     Args rate;
   };
   const std::vector<Case> cases{
-      {768, 30, 1, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k"}},
-      {128, 15, 1, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k"}},
-      {3000, 30, 1, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k"}},
-      // Two passes keep half a second, which the second pass needs.
-      {768, 30, 2, {"-maxrate", "768k", "-bufsize", "384k", "-bt", "77k"}},
-      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "64k", "-bt", "13k"}},
+      {768, 30, 1, {"-maxrate", "768k", "-bufsize", "96k", "-bt", "77k", "-g", "300"}},
+      {128, 15, 1, {"-maxrate", "128k", "-bufsize", "16k", "-bt", "13k", "-g", "150"}},
+      {3000, 30, 1, {"-maxrate", "3000k", "-bufsize", "375k", "-bt", "300k", "-g", "300"}},
+      // Two passes, which spend the buffer more fully, keep a twelfth, but
+      // not less than two frames' share.
+      {768, 30, 2, {"-maxrate", "768k", "-bufsize", "64k", "-bt", "77k", "-g", "300"}},
+      {256, 15, 2, {"-maxrate", "256k", "-bufsize", "34k", "-bt", "26k", "-g", "150"}},
+      {128, 15, 2, {"-maxrate", "128k", "-bufsize", "17k", "-bt", "13k", "-g", "150"}},
       // The buffer stays within what the player's decoder takes.
-      {6000, 30, 1, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k"}},
-      {3000, 30, 2, {"-maxrate", "3000k", "-bufsize", "640k", "-bt", "300k"}},
+      {6000, 30, 1, {"-maxrate", "6000k", "-bufsize", "640k", "-bt", "600k", "-g", "300"}},
+      {12000, 30, 2, {"-maxrate", "12000k", "-bufsize", "640k", "-bt", "1200k", "-g", "300"}},
       // ffmpeg refuses a buffer or a tolerance below one frame's share.
-      {100, 5, 1, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k"}},
-      {128, 7, 1, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k"}},
+      {100, 5, 1, {"-maxrate", "100k", "-bufsize", "20k", "-bt", "20k", "-g", "50"}},
+      {128, 7, 1, {"-maxrate", "128k", "-bufsize", "18k", "-bt", "18k", "-g", "70"}},
+      {128, 7, 2, {"-maxrate", "128k", "-bufsize", "37k", "-bt", "18k", "-g", "70"}},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "MPEG4");
@@ -154,25 +158,26 @@ TEST(EncoderArguments, MpegFourRateControlFollowsTheAskedRate) {
           Conversion(s, "/v/a.avi", "/out/a.mp4", c.passes, pass, Without({}), "/tmp/p/pass");
       auto at = std::find(got.begin(), got.end(), "-maxrate");
       ASSERT_NE(at, got.end()) << c.kbps;
-      EXPECT_EQ(Args(at, at + 6), c.rate) << c.kbps << " pass " << pass << "/" << c.passes;
+      EXPECT_EQ(Args(at, at + 8), c.rate) << c.kbps << " pass " << pass << "/" << c.passes;
     }
   }
 }
 
-// x264 is capped at the asked rate with a sixth of a second of buffer, in
-// one pass and in two; one pass plans over five frames without the
-// macroblock tree, which would leave the small buffer unspent, while two
-// passes keep both, as their first pass has planned the rate.
+// x264 is asked for and capped a little under the asked rate (3 % in one
+// pass, 2 % in two); one pass has a quarter second of buffer and plans over five frames without the
+// macroblock tree, which would leave the buffer unspent, while two passes
+// keep both, as their first pass has planned the rate, and a sixth of a
+// second.
 TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
   const std::string onePass = "b-pyramid=none:vbv-init=0.5:mbtree=0:rc-lookahead=5:ipratio=1.1";
-  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1";
+  const std::string twoPasses = "b-pyramid=none:vbv-init=0.5:ipratio=1.1:ratetol=0.25";
   struct Case {
     int kbps, passes, pass;
-    const char* bufsize;
+    const char *cap, *bufsize;
   };
   const std::vector<Case> cases{
-      {768, 1, 1, "128k"}, {768, 2, 1, "128k"}, {768, 2, 2, "128k"},
-      {384, 1, 1, "64k"},  {384, 2, 2, "64k"},  {128, 1, 1, "21k"},
+      {768, 1, 1, "745k", "192k"}, {768, 2, 1, "753k", "128k"}, {768, 2, 2, "753k", "128k"},
+      {384, 1, 1, "372k", "96k"},  {384, 2, 2, "376k", "64k"},  {128, 1, 1, "124k", "32k"},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, "LIBX264");
@@ -183,20 +188,20 @@ TEST(EncoderArguments, X264RateControlFollowsTheRateAndThePasses) {
                  std::to_string(c.passes));
     const auto b = std::find(got.begin(), got.end(), "-b:v");
     ASSERT_NE(b, got.end());
-    EXPECT_EQ(b[1], std::to_string(c.kbps) + "k");
+    EXPECT_EQ(b[1], c.cap);
     const auto params = std::find(got.begin(), got.end(), "-x264-params");
     ASSERT_NE(params, got.end());
     EXPECT_EQ(params[1], c.passes == 2 ? twoPasses : onePass);
     const auto maxrate = std::find(got.begin(), got.end(), "-maxrate");
     ASSERT_NE(maxrate, got.end());
-    EXPECT_EQ((Args(maxrate, maxrate + 4)),
-              (Args{"-maxrate", std::to_string(c.kbps) + "k", "-bufsize", c.bufsize}));
+    EXPECT_EQ((Args(maxrate, maxrate + 4)), (Args{"-maxrate", c.cap, "-bufsize", c.bufsize}));
   }
 }
 
 // xvid's one-pass control runs over the asked rate: that run alone asks for
 // 3 % less and keys every ten seconds (ffmpeg's every 12 frames made xvid
-// overshoot). Two passes, and ffmpeg's own MPEG-4 encoder, keep the rate.
+// overshoot). Two passes keep the rate; ffmpeg's own MPEG-4 encoder keys
+// every ten seconds too, in both.
 TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
   struct Case {
     const char* codec;
@@ -210,7 +215,7 @@ TEST(EncoderArguments, XvidOnePassAsksLessAndKeysEveryTenSeconds) {
       {"LIBXVID", 768, 30, 2, 1, "768k", ""},
       {"LIBXVID", 768, 30, 2, 2, "768k", ""},
       // ffmpeg's own meets its target to half a per cent: asked 2 % low.
-      {"MPEG4", 768, 30, 1, 1, "753k", ""},
+      {"MPEG4", 768, 30, 1, 1, "753k", "300"},
   };
   for (const Case& c : cases) {
     ConversionSettings s = Settings(2, c.codec);
@@ -567,7 +572,7 @@ TEST(EncoderArguments, RunsFollowTheProbe) {
                               ",setsar=1,pad=480:272:0:0:black");
   EXPECT_EQ(after("-af"), "aresample=async=1:first_pts=0:rematrix_maxval=1");
   EXPECT_EQ(after("-level"), "2.1");
-  EXPECT_EQ(after("-maxrate"), "768k");
+  EXPECT_EQ(after("-maxrate"), "745k");
   EXPECT_EQ(after("-r"), "(none)");  // the output -r would hold the picture back
   EXPECT_EQ(after("-s"), "(none)");
   EXPECT_EQ(after("-aspect"), "(none)");
