@@ -436,7 +436,7 @@ std::string SecondsOf(const SourceDamage& damage) {
 // a second at that (a frame's or a sound block's rounding is not).
 std::optional<SourceDamage> BatchJob::ShortBy(const IWorkFile& work) const {
   if (!probe_ || !probe_->DurationSeconds) return std::nullopt;
-  const std::optional<double> out = (files_.*OutputContainer().PlaySeconds)(work.Path());
+  const std::optional<double> out = (files_.*OutputContainer().PlaySeconds)(work.Contents());
   const double source = *probe_->DurationSeconds;
   if (!out || source - *out <= std::max(source / 50, 1.0)) return std::nullopt;
   return SourceDamage{*out, source};
@@ -475,13 +475,13 @@ PassResult BatchJob::Judge(const RunOutcome& run) {
   const ContainerRow& container = OutputContainer();
   if (!run.NormalExit) return PassResult::Failed(PassFailure::EncoderCrashed, {}, run);
   if (run.ExitCode != 0) return PassResult::Failed(PassFailure::ExitCode, run.LastWords, run);
-  if (!work_ || files_.FileSize(work_->Path()) <= 0)
+  if (!work_ || files_.FileSize(work_->Contents()) <= 0)
     return PassResult::Failed(PassFailure::NoOutput, {}, run);
   // A full disk lets ffmpeg end with 0 and a file cut short.
-  if (!(files_.*container.IsComplete)(work_->Path()))
+  if (!(files_.*container.IsComplete)(work_->Contents()))
     return PassResult::Failed(PassFailure::IncompleteOutput, {}, run);
   // A source whose picture was lost on the way gives sound alone.
-  if (!(files_.*container.HoldsVideo)(work_->Path()))
+  if (!(files_.*container.HoldsVideo)(work_->Contents()))
     return PassResult::Failed(PassFailure::NoVideoOutput, {}, run);
   // A short output is the source's fault only when the encoder said the
   // source is damaged; else the run stopped early.

@@ -32,6 +32,9 @@ class IWorkFile {
   // The file itself, held open, whatever its name leads to by now; -1 when
   // it is not held.
   virtual int Descriptor() const { return -1; }
+  // A name that reads the file itself (what the encoder wrote), even when
+  // its own name leads elsewhere by now.
+  virtual std::string Contents() const { return Path(); }
 };
 
 enum class Publication {

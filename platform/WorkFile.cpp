@@ -250,6 +250,11 @@ std::unique_ptr<WorkFile> WorkFile::Create(const std::string& folder, std::strin
   return nullptr;
 }
 
+std::string WorkFile::Contents() const {
+  const std::string held = "/proc/self/fd/" + std::to_string(fd_);
+  return fd_ >= 0 && ::access(held.c_str(), F_OK) == 0 ? held : path_;
+}
+
 WorkFile::~WorkFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
   if (fd_ >= 0) ::close(fd_);

@@ -25,6 +25,7 @@ class WorkFile : public IWorkFile {
   const std::string& Path() const override { return path_; }
   // The file the program made and holds open, whatever its name leads to.
   int Descriptor() const override { return fd_; }
+  std::string Contents() const override;
   // The file now bears another name (or is gone): the handle leaves it.
   void Release() { path_.clear(); }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "engine/OutputMark.h"
 #include "platform/FileOps.h"
 #include "platform/WorkFile.h"
+#include "support/RunUnprivileged.h"
 
 namespace tarnick {
 namespace {
@@ -1115,6 +1117,47 @@ std::vector<std::pair<std::string, std::string>> ConversionRuns(const std::strin
     args.clear();
   }
   return runs;
+}
+
+// Another user who may write the output folder (not sticky) swaps the
+// work file for a link to a file of the user's own while the encoder
+// writes. The encoder writes into the file the program holds, so the
+// user's file keeps its bytes; the link never takes the output's name, and
+// the file is not called converted.
+TEST_F(CliProcess, AnotherUserCannotSwapTheWorkFileForALink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to be the other user as well";
+  const std::string a = dir_.Write("a.avi", "a");
+  const std::string victim = dir_.Write("private.txt", "the user's own words");
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  fs::create_directories(out_);
+  // The other user reaches the folder, and may write in it.
+  ASSERT_EQ(::chmod(fs::path(out_).parent_path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(out_.c_str(), 0777), 0);
+  const std::string gate = dir_.Path("gate-");
+  std::vector<std::string> args = Common();
+  args.insert(args.end(), {"--no-thumbnail", a});
+  Child child = MakeChild(args, {"FAKE_FFMPEG_GATE=" + gate}, FakePath());
+  pid_t pid = Spawn(child, dir_.Path("stdout.txt"), dir_.Path("stderr.txt"));
+  Reaper reaper{pid};
+  std::string work;
+  ASSERT_TRUE(WaitFor([&] { return !(work = WrittenWorkFileIn(out_)).empty(); }, 30))
+      << ReadFile(dir_.Path("stderr.txt"));
+  const std::string swapped = test::RunUnprivileged([&]() -> std::string {
+    if (::unlink(work.c_str()) != 0) return std::string("unlink: ") + std::strerror(errno);
+    if (::symlink(victim.c_str(), work.c_str()) != 0)
+      return std::string("symlink: ") + std::strerror(errno);
+    return "";
+  });
+  ASSERT_EQ(swapped, "");
+  const std::string name = fs::path(work).filename().string();
+  for (const char* n : {".1", ".2"}) dir_.Write("gate-" + name + n, "");
+  EXPECT_EQ(WaitExit(pid, 60), ExitFailed) << ReadFile(dir_.Path("stderr.txt"));
+  EXPECT_EQ(ReadFile(victim), "the user's own words");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + "/a.mp4")));
+  const std::string err = ReadFile(dir_.Path("stderr.txt"));
+  EXPECT_NE(err.find("other users may rename files in " + out_), std::string::npos) << err;
+  EXPECT_NE(err.find("the work file was replaced by another file meanwhile"), std::string::npos)
+      << err;
 }
 
 // Both files run at once: each waits at its gate until the other has
