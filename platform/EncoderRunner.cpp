@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,13 @@ std::uint64_t LogTheLine(const std::string& logPath, const std::vector<std::stri
   return static_cast<std::uint64_t>(log.size());
 }
 
+// Whether the file system of `folder` has no room left worth the name.
+bool FolderIsFull(const std::string& folder) {
+  struct statvfs st {};
+  return ::statvfs(folder.c_str(), &st) == 0 &&
+         static_cast<unsigned long long>(st.f_bavail) * st.f_frsize < (64u << 10);
+}
+
 // Reads the encoder's messages line by line as they come for one that
 // says its source is damaged.
 class DamageWatch {
@@ -379,6 +387,13 @@ void EncoderRunner::StartConversionProcess(QProcess* p, const std::vector<std::s
                      o.LogStart = logStart;
                      if (o.NormalExit && code != 0)
                        o.LastWords = LastMeaningfulLine(ReadLogTail(logPath, logStart, 64 << 10));
+                     // The encoder names only its statistics file; the cause
+                     // is the folder that holds it.
+                     if (code != 0 && passLogDir && passLogDir->isValid() &&
+                         FolderIsFull(passLogDir->path().toStdString()))
+                       o.LastWords = "the temporary folder " + QDir::tempPath().toStdString() +
+                                     " is full: the pass statistics could not be written" +
+                                     (o.LastWords.empty() ? "" : " (" + o.LastWords + ")");
                      o.SourceDamaged = damage->Seen();
                      passLogDir.reset();
                      end(o);

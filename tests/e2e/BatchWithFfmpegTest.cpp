@@ -513,6 +513,46 @@ TEST_F(BatchWithFfmpeg, FullDiskIsAFailedPass) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(disk + "/clip.mp4")));
 }
 
+// Two passes with a full temporary folder: the encoder names only its
+// statistics file, the failure names the folder that is full.
+TEST_F(BatchWithFfmpeg, AFullTemporaryFolderIsNamed) {
+  QTemporaryDir work;
+  const std::string tmp = work.filePath("tmp").toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
+  QProcess mount;
+  mount.start("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", QString::fromStdString(tmp)});
+  if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+      mount.exitCode() != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
+                 << mount.readAllStandardError().toStdString();
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { QProcess::execute("umount", {QString::fromStdString(dir)}); }
+  } unmount{tmp};
+  {
+    // Full but for a few blocks: the private folders can still be made.
+    QFile fill(QString::fromStdString(tmp + "/fill"));
+    ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (fill.write(block) == block.size()) {
+    }
+  }
+  testsupport::ScopedEnv tmpdir("TMPDIR", tmp);
+  Batch w;
+  w.Scratch = w.EncoderFolder = work.path().toStdString();
+  w.LogPath = work.filePath("encoder.log").toStdString();
+  w.Settings.OutputFolder = work.filePath("out").toStdString();
+  w.Settings.SideThumbnail = false;
+  w.Settings.TwoPass = true;
+  w.Sources = {clip_};
+  const BatchResult r = w.Run();
+  EXPECT_TRUE(r.AnyPassFailed);
+  ASSERT_FALSE(w.Results.empty());
+  const std::string said = "the temporary folder " + tmp + " is full";
+  EXPECT_EQ(w.Results.back().Detail.substr(0, said.size()), said) << w.Results.back().Detail;
+  EXPECT_FALSE(QFile::exists(work.filePath("out/clip.mp4")));
+}
+
 std::string FileBytes(const std::string& path) {
   QFile f(QString::fromStdString(path));
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
