@@ -24,7 +24,19 @@ namespace {
 struct RawCommand {
   std::vector<std::string> words;
   std::vector<char*> pointers;
+  std::vector<int> inherited;  // descriptors the child keeps
 };
+
+// In the child only, between its start and exec: the program's own
+// descriptors stay close-on-exec. The child may share the parent's memory
+// until it execs (vfork), so nothing here may leave marks in it, the
+// address checker's bookkeeping of its stack included.
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+void KeepOpenAcrossExec(const int* fds, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) ::fcntl(fds[i], F_SETFD, 0);
+}
 
 void EndWithParent(pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -63,10 +75,10 @@ void SetChildCommand(QProcess& process, const std::string& program,
   const pid_t parent = getpid();
   // Runs in the child after its channels and folder are set up. When the
   // exec fails, QProcess's own exec fails the same way and reports it.
-  process.setChildProcessModifier([parent, raw, inherited] {
+  raw->inherited = inherited;
+  process.setChildProcessModifier([parent, raw] {
     EndWithParent(parent);
-    // In the child only: the program's own descriptors stay close-on-exec.
-    for (int fd : inherited) ::fcntl(fd, F_SETFD, 0);
+    KeepOpenAcrossExec(raw->inherited.data(), raw->inherited.size());
     execvp(raw->pointers[0], raw->pointers.data());
   });
 #else
