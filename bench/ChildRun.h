@@ -56,19 +56,16 @@ inline double ZombieOwnCpu(pid_t pid) {
   return static_cast<double>(user + system) * TickSeconds();
 }
 
-// Runs argv with standard input, output and error on the null device.
-// `Own` is the CPU of the program itself, without the children it waited
-// for, read before it is reaped.
-inline Cost RunChild(const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment = {}) {
+// Starts argv with standard input, output and error on the null device and
+// `environment` added; the caller waits for it.
+inline pid_t StartQuietChild(const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // The child's own streams are replaced: what this program has buffered
   // must not be written twice by it.
   std::fflush(nullptr);
-  const double cpu = ChildrenCpu();
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
@@ -78,6 +75,17 @@ inline Cost RunChild(const std::vector<std::string>& args,
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Runs argv with standard input, output and error on the null device.
+// `Own` is the CPU of the program itself, without the children it waited
+// for, read before it is reaped.
+inline Cost RunChild(const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {}) {
+  const double cpu = ChildrenCpu();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = StartQuietChild(args, environment);
   siginfo_t ended{};
   waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
   const auto end = std::chrono::steady_clock::now();

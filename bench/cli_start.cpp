@@ -104,26 +104,12 @@ Start RunToFirstProbe(const std::string& program, const std::string& folder,
       program,      "--profile",  std::string(TARNICK_BIN_DIR) + "/profile.txt",
       "--settings", settings,     "-q",
       "-o",         out.string(), folder};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string path = "PATH=" + encoder + ":" + std::getenv("PATH");
-  const std::string home = "HOME=" + (RunFolder() / "home").string();
-  const std::string cache = "XDG_CACHE_HOME=" + (RunFolder() / "home" / "cache").string();
-  const std::string config = "XDG_CONFIG_HOME=" + (RunFolder() / "home" / "config").string();
-  const std::string run = "TARNICK_BENCH_RUN=" + tag;
-  std::fflush(nullptr);
+  const std::vector<std::string> environment{
+      "PATH=" + encoder + ":" + std::getenv("PATH"), "HOME=" + (RunFolder() / "home").string(),
+      "XDG_CACHE_HOME=" + (RunFolder() / "home" / "cache").string(),
+      "XDG_CONFIG_HOME=" + (RunFolder() / "home" / "config").string(), "TARNICK_BENCH_RUN=" + tag};
   const auto begin = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
-        !freopen("/dev/null", "w", stderr))
-      _exit(126);
-    for (const std::string* e : {&path, &home, &cache, &config, &run})
-      putenv(const_cast<char*>(e->c_str()));
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t pid = StartQuietChild(args, environment);
   Start s;
   std::string told;
   pollfd ready{pipe, POLLIN, 0};

@@ -55,6 +55,11 @@ std::string RandomLetters() {
   return s;
 }
 
+// The name by which the system reaches an open file of this program.
+std::string ProcPathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 std::string Folder(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -251,7 +256,7 @@ std::unique_ptr<WorkFile> WorkFile::Create(const std::string& folder, std::strin
 }
 
 std::string WorkFile::Contents() const {
-  const std::string held = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string held = ProcPathOf(fd_);
   return fd_ >= 0 && ::access(held.c_str(), F_OK) == 0 ? held : path_;
 }
 
@@ -292,7 +297,7 @@ bool StillNamed(const WorkFile& work) {
 // errno. EEXIST: the name is taken. Where the system names no descriptors
 // or the file system has no second names (FAT), ENOTSUP.
 int LinkHeld(const WorkFile& work, const std::string& finalPath) {
-  const std::string held = "/proc/self/fd/" + std::to_string(work.Descriptor());
+  const std::string held = ProcPathOf(work.Descriptor());
   if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno != EEXIST) errno = ENOTSUP;
     return -1;

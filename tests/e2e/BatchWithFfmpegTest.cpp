@@ -480,23 +480,40 @@ TEST_F(BatchWithFfmpeg, CancelStopsTheRealEncoder) {
   EXPECT_LT(t.elapsed(), 2000);  // a prompt stop
 }
 
+// A tmpfs of `size` mounted at `dir` (made here) while it lives; only root
+// may mount one. `Error` says why it was not.
+struct SmallTmpfs {
+  SmallTmpfs(std::string dir, const char* size) : Dir(std::move(dir)) {
+    if (!QDir().mkpath(QString::fromStdString(Dir))) {
+      Error = "cannot make " + Dir;
+      return;
+    }
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", QString("size=") + size, "tmpfs",
+                          QString::fromStdString(Dir)});
+    Mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit &&
+              mount.exitCode() == 0;
+    if (!Mounted) Error = mount.readAllStandardError().toStdString();
+  }
+  ~SmallTmpfs() {
+    if (Mounted) QProcess::execute("umount", {QString::fromStdString(Dir)});
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  std::string Dir;
+  bool Mounted = false;
+  std::string Error;
+};
+
 // A full disk: ffmpeg 5.1 ends with 0 after "Error writing trailer ... No
 // space left on device" and leaves a file without its index. Needs a tiny
 // tmpfs, which only root may mount.
 TEST_F(BatchWithFfmpeg, FullDiskIsAFailedPass) {
   QTemporaryDir work;
   const std::string disk = work.filePath("stick").toStdString();
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(disk)));
-  QProcess mount;
-  mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", QString::fromStdString(disk)});
-  if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
-      mount.exitCode() != 0)
-    GTEST_SKIP() << "cannot mount a 64 KB tmpfs here (needs root): "
-                 << mount.readAllStandardError().toStdString();
-  struct Unmount {
-    std::string dir;
-    ~Unmount() { QProcess::execute("umount", {QString::fromStdString(dir)}); }
-  } unmount{disk};
+  const SmallTmpfs mounted(disk, "64k");
+  if (!mounted.Mounted)
+    GTEST_SKIP() << "cannot mount a 64 KB tmpfs here (needs root): " << mounted.Error;
 
   Batch w;
   w.Scratch = w.EncoderFolder = work.path().toStdString();
@@ -518,17 +535,9 @@ TEST_F(BatchWithFfmpeg, FullDiskIsAFailedPass) {
 TEST_F(BatchWithFfmpeg, AFullTemporaryFolderIsNamed) {
   QTemporaryDir work;
   const std::string tmp = work.filePath("tmp").toStdString();
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
-  QProcess mount;
-  mount.start("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", QString::fromStdString(tmp)});
-  if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
-      mount.exitCode() != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): "
-                 << mount.readAllStandardError().toStdString();
-  struct Unmount {
-    std::string dir;
-    ~Unmount() { QProcess::execute("umount", {QString::fromStdString(dir)}); }
-  } unmount{tmp};
+  const SmallTmpfs mounted(tmp, "256k");
+  if (!mounted.Mounted)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << mounted.Error;
   {
     // Full but for a few blocks: the private folders can still be made.
     QFile fill(QString::fromStdString(tmp + "/fill"));
